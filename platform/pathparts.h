@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// A URL is a text that starts with a scheme followed by "://".
+bool IsUrl(const QString& text);
+
+// Everything up to and including the last "/" of a local path; empty for a URL
+// or a text without "/".
+QString FolderPart(const QString& text);
+
+// What follows the folder part. For a URL the whole text, which never equals a
+// listed file name.
+QString FileNamePart(const QString& text);

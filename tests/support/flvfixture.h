@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+// The video and audio codecs FLV files really carry.
+enum class FlvCodecs {
+    SorensonMp3,      // Sorenson H.263 + MP3
+    H264Aac,          // H.264 + AAC
+    ScreenVideoNelly, // Flash Screen Video + Nellymoser
+    SorensonAdpcm,    // Sorenson H.263 + Flash ADPCM
+};
+
+struct FlvFixtureOptions {
+    FlvCodecs codecs = FlvCodecs::SorensonMp3;
+    double seconds = 1.5;
+    QSize size = {320, 240};
+};
+
+// Makes a short FLV of ffmpeg's moving test picture with a tone at path.
+// Returns an empty string when ffmpeg failed, with its output in *errorText.
+QString MakeFlvFixture(const QString& path, const FlvFixtureOptions& options = {}, QString* errorText = nullptr);

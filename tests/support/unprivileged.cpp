@@ -1,0 +1,30 @@
+#include "support/unprivileged.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+constexpr unsigned kNobody = 65534;
+}
+
+unsigned UnprivilegedUid()
+{
+    return ::geteuid() == 0 ? kNobody : ::geteuid();
+}
+
+int RunUnprivileged(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(255);
+        ::_exit(body() & 0xff);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    const int code = WEXITSTATUS(status);
+    return code == 255 ? -1 : code;
+}
