@@ -1,13 +1,27 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
-// The FLV movie of a player page, played by libmpv.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class MovieControls;
+struct mpv_event;
+struct mpv_handle;
+struct mpv_render_context;
+
+// The FLV movie of a player page, played by libmpv: the picture letterboxed on
+// black above a control bar. libmpv decodes on its own threads and renders in
+// software into an image this widget paints, so grab() shows the picture as seen.
 class MovieWidget : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int ControlBarHeight = 20;
+
     // source: the page's file parameter, exactly; autoStart: play at once.
     MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr);
     ~MovieWidget() override;
@@ -15,7 +29,64 @@ public:
     const QString& source() const { return m_source; }
     bool autoStart() const { return m_autoStart; }
 
+    // The text shown in place of the picture when the source cannot be played;
+    // empty while it plays.
+    const QString& message() const { return m_message; }
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    bool isPaused() const { return m_paused; }
+    bool isMuted() const { return m_muted; }
+    // Video frames rendered so far; redraws of a shown frame do not count.
+    int framesRendered() const { return m_framesRendered; }
+    // The area the picture is letterboxed into: all but the control bar.
+    QRect pictureRect() const;
+
+    void togglePause();
+    void toggleMute();
+    void seek(double seconds);
+    void setVolume(int percent);
+
+signals:
+    // The first video frame has been painted (for measuring start-up).
+    void firstFramePainted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
+    struct AlignedFree {
+        void operator()(uchar* pixels) const;
+    };
+
+    static void OnWakeup(void* context);
+    static void OnRenderUpdate(void* context);
+
+    void startPlayer(const QString& location);
+    void handleEvents();
+    void handleEvent(const mpv_event& event);
+    void renderFrame();
+    void showFailure();
+    void command(std::initializer_list<const char*> arguments);
+
     QString m_source;
     bool m_autoStart;
+    MovieControls* m_controls;
+    mpv_handle* m_mpv = nullptr;
+    mpv_render_context* m_render = nullptr;
+    std::atomic<bool> m_eventsQueued = false;
+    std::atomic<bool> m_renderQueued = false;
+
+    std::unique_ptr<uchar, AlignedFree> m_pixels;
+    QImage m_frame;
+    QString m_message;
+    double m_position = 0;
+    double m_duration = 0;
+    bool m_paused;
+    bool m_muted = false;
+    bool m_loaded = false;
+    std::int64_t m_entryId = 0;
+    int m_framesRendered = 0;
+    bool m_firstFramePainted = false;
 };

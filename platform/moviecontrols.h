@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QSlider;
+class QToolButton;
+
+// The movie's control bar: play/pause, position / duration, a seek bar, mute and
+// volume. It only shows what it is told and reports what the user asks for.
+class MovieControls : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int Height = 20;
+
+    explicit MovieControls(QWidget* parent = nullptr);
+
+    void setPaused(bool paused);
+    void setPosition(double seconds);
+    void setDuration(double seconds);
+    void setMuted(bool muted);
+    void setVolume(int percent);
+
+    // Mm:ss (or h:mm:ss) of a time in seconds.
+    static QString TimeText(double seconds);
+
+signals:
+    void playPauseClicked();
+    void seekRequested(double seconds);
+    void muteClicked();
+    void volumeRequested(int percent);
+
+private:
+    void showTimes();
+    void requestSeek(int milliseconds);
+
+    QToolButton* m_playPause;
+    QLabel* m_times;
+    QSlider* m_seekBar;
+    QToolButton* m_mute;
+    QSlider* m_volume;
+    double m_position = 0;
+    double m_duration = 0;
+};

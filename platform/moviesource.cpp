@@ -1,0 +1,32 @@
+#include "platform/moviesource.h"
+
+#include "platform/pathparts.h"
+
+#include <QDir>
+
+namespace {
+
+bool IsPlayableScheme(const QString& scheme)
+{
+    static const QStringList schemes = {"http", "https", "rtmp", "rtmps", "ftp", "file"};
+    return schemes.contains(scheme, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString MovieLocation(const QString& source)
+{
+    if (source.isEmpty())
+        return {};
+    if (IsUrl(source)) {
+        const QString scheme = source.left(source.indexOf(QLatin1String("://")));
+        return IsPlayableScheme(scheme) ? source : QString();
+    }
+    if (source.startsWith(QLatin1Char('/')))
+        return source;
+    // Joined by hand: QDir would clean "." and ".." out of the name.
+    QString folder = QDir::currentPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + source;
+}
