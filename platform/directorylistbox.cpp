@@ -1,0 +1,192 @@
+#include "platform/directorylistbox.h"
+
+#include "platform/apperror.h"
+#include "platform/drivecombobox.h"
+#include "platform/filelistbox.h"
+#include "platform/filenamecodec.h"
+#include "platform/folderglyphs.h"
+#include "platform/folderitemdelegate.h"
+#include "platform/folderreader.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int FolderRole = Qt::UserRole;
+
+QString ProcessFolder()
+{
+    const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+    return path ? DecodeFileName(path.get()) : QString();
+}
+
+QString ChildFolder(const QString& folder, const QString& name)
+{
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool TryReadSubfolders(const QString& folder, QStringList* subfolders)
+{
+    try {
+        *subfolders = ReadSubfolderNames(folder);
+        return true;
+    } catch (const AppError&) {
+        subfolders->clear();
+        return false;
+    }
+}
+
+} // namespace
+
+DirectoryListBox::DirectoryListBox(QWidget* parent)
+    : QListWidget(parent), m_openGlyph(OpenFolderGlyph()), m_closedGlyph(ClosedFolderGlyph())
+{
+    setItemDelegate(new FolderItemDelegate(this));
+    setUniformItemSizes(true);
+    setIconSize(QSize(FolderItemDelegate::RowHeight, FolderItemDelegate::RowHeight));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // A process started in a folder it cannot read (or that was removed)
+    // starts at the root instead.
+    QStringList subfolders;
+    m_directory = ProcessFolder();
+    if (m_directory.isEmpty() || !TryReadSubfolders(m_directory, &subfolders)) {
+        m_directory = QStringLiteral("/");
+        TryReadSubfolders(m_directory, &subfolders);
+    }
+    rebuild(subfolders);
+}
+
+void DirectoryListBox::setDirectory(const QString& text)
+{
+    if (text.isEmpty() || text == m_directory)
+        return;
+    const QString folder = absoluteFolder(text);
+    // Everything is read before anything changes, so a failure leaves the
+    // pane as it was.
+    const QStringList subfolders = ReadSubfolderNames(folder);
+    if (m_fileList && m_fileList->directory() != folder)
+        m_fileList->setDirectory(folder);
+    m_directory = folder;
+    rebuild(subfolders);
+    if (m_driveCombo)
+        m_driveCombo->showDriveOf(m_directory);
+    emit directoryChanged();
+}
+
+void DirectoryListBox::setFileList(FileListBox* fileList)
+{
+    m_fileList = fileList;
+    if (m_fileList && m_fileList->directory() != m_directory)
+        m_fileList->setDirectory(m_directory);
+}
+
+FileListBox* DirectoryListBox::fileList() const
+{
+    return m_fileList;
+}
+
+void DirectoryListBox::setDriveCombo(DriveComboBox* driveCombo)
+{
+    m_driveCombo = driveCombo;
+}
+
+QString DirectoryListBox::itemFolder(int index) const
+{
+    const QListWidgetItem* entry = item(index);
+    return entry ? entry->data(FolderRole).toString() : QString();
+}
+
+int DirectoryListBox::itemIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void DirectoryListBox::openCurrent()
+{
+    setDirectory(itemFolder(itemIndex()));
+}
+
+QString DirectoryListBox::absoluteFolder(const QString& text) const
+{
+    const QString full = text.startsWith(QLatin1Char('/')) ? text : m_directory + QLatin1Char('/') + text;
+    QStringList parts;
+    for (const QString& part : full.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+void DirectoryListBox::rebuild(const QStringList& subfolders)
+{
+    setUpdatesEnabled(false);
+    clear();
+    const auto add = [this](const QIcon& glyph, const QString& text, const QString& folder, int level) {
+        auto* entry = new QListWidgetItem(glyph, DisplayFileName(text));
+        entry->setData(FolderRole, folder);
+        entry->setData(FolderItemDelegate::IndentRole, level);
+        addItem(entry);
+    };
+
+    const QString root = QStringLiteral("/");
+    add(m_openGlyph, root, root, 0);
+    QString folder = root;
+    int level = 0;
+    for (const QString& name : m_directory.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        folder = ChildFolder(folder, name);
+        add(m_openGlyph, name, folder, ++level);
+    }
+    const int current = count() - 1;
+    for (const QString& name : subfolders)
+        add(m_closedGlyph, name, ChildFolder(m_directory, name), level + 1);
+
+    setCurrentRow(current);
+    setUpdatesEnabled(true);
+}
+
+void DirectoryListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+    if (indexAt(event->position().toPoint()).isValid())
+        emit entryClicked();
+}
+
+void DirectoryListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging with a button held would move the selection without a click.
+    event->accept();
+}
+
+void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The press before it has already clicked the entry.
+    event->accept();
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int before = itemIndex();
+    QListWidget::keyPressEvent(event);
+    const int after = itemIndex();
+    if (after >= 0 && after != before)
+        emit entryClicked();
+}
