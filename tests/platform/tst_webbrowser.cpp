@@ -371,8 +371,11 @@ void TestWebBrowser::geometry()
     QCOMPARE(browser.movie()->geometry(), movie);
     QVERIFY(browser.movie()->isVisible());
     // Only the part inside the view shows.
-    QCOMPARE(browser.movie()->visibleRegion().boundingRect(),
-        QRect(QPoint(), view).intersected(movie).translated(-movie.topLeft()));
+    // The movie's own controls cover part of it: count what they show too.
+    QRegion shown = browser.movie()->visibleRegion();
+    for (QWidget* child : browser.movie()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        shown += child->visibleRegion().translated(child->pos());
+    QCOMPARE(shown.boundingRect(), QRect(QPoint(), view).intersected(movie).translated(-movie.topLeft()));
 
     browser.resize(view + QSize(100, 60));
     QTRY_COMPARE(browser.movie()->geometry(), movie.translated(50, 30));

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// Korvalo's window icon: a film frame with a play mark, drawn at each size.
+QIcon AppIcon();

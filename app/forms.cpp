@@ -1,0 +1,34 @@
+#include "app/forms.h"
+
+#include "app/taboutform.h"
+#include "app/tmainform.h"
+#include "capture/tcaptureform.h"
+#include "playback/tfullscreenform.h"
+#include "sources/turlform.h"
+
+TMainForm* MainForm = nullptr;
+TURLForm* URLForm = nullptr;
+TAboutForm* AboutForm = nullptr;
+TFullScreenForm* FullScreenForm = nullptr;
+TCaptureForm* CaptureForm = nullptr;
+
+void CreateForms()
+{
+    MainForm = new TMainForm;
+    MainForm->FormCreate();
+    // The modal windows belong to the main window, so they stay above it.
+    URLForm = new TURLForm(MainForm);
+    AboutForm = new TAboutForm(MainForm);
+    FullScreenForm = new TFullScreenForm(MainForm);
+    CaptureForm = new TCaptureForm(MainForm);
+}
+
+void DestroyForms()
+{
+    delete MainForm;
+    MainForm = nullptr;
+    URLForm = nullptr;
+    AboutForm = nullptr;
+    FullScreenForm = nullptr;
+    CaptureForm = nullptr;
+}

@@ -1,0 +1,129 @@
+#include "app/tmainform.h"
+
+#include "app/appicon.h"
+#include "platform/directorylistbox.h"
+#include "platform/drivecombobox.h"
+#include "platform/filelistbox.h"
+#include "platform/programfolder.h"
+#include "platform/statusbar.h"
+#include "platform/webbrowser.h"
+#include "playback/navigationguard.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kClientWidth = 692;
+constexpr int kClientHeight = 432;
+
+QWidget* MakePanel(const char* name, QWidget* parent, const QRect& geometry)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    BuildLayout();
+    BuildMenus();
+    SetupConnections();
+    CurrentFLV.clear();
+    AppPath = ProgramFolder();
+    MainNavigateAllowed = false;
+    setAcceptDrops(true);
+}
+
+TMainForm::~TMainForm()
+{
+    if (m_hookInstalled)
+        qApp->removeEventFilter(this);
+}
+
+void TMainForm::BuildLayout()
+{
+    setWindowTitle(QStringLiteral("Korvalo v1.0"));
+    setWindowIcon(AppIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(12);
+    setFont(arial);
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    // Docked as the design places them; the layout never changes at run time.
+    StatusBar1 = new StatusBar(90, client);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(0, 413, 692, 19);
+    Panel1 = MakePanel("Panel1", client, {520, 9, 163, 395});
+    Panel2 = MakePanel("Panel2", Panel1, {0, 0, 163, 33});
+    DriveComboBox1 = new DriveComboBox(Panel2);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DriveComboBox1->setGeometry(0, 8, 163, 21);
+
+    Splitter1 = new QSplitter(Qt::Vertical, Panel1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setGeometry(0, 33, 163, 362);
+    Splitter1->setHandleWidth(8);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setOpaqueResize(false);
+    DirectoryListBox1 = new DirectoryListBox(Splitter1);
+    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    DirectoryListBox1->setMinimumHeight(30);
+    FileListBox1 = new FileListBox(Splitter1);
+    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+    FileListBox1->setMinimumHeight(30);
+    Splitter1->addWidget(DirectoryListBox1);
+    Splitter1->addWidget(FileListBox1);
+    Splitter1->setSizes({104, 250});
+    DriveComboBox1->setDirList(DirectoryListBox1);
+    DirectoryListBox1->setFileList(FileListBox1);
+
+    Panel3 = MakePanel("Panel3", client, {0, 0, 692, 9});
+    Panel4 = MakePanel("Panel4", client, {0, 404, 692, 9});
+    Panel5 = MakePanel("Panel5", client, {0, 9, 9, 395});
+    Panel6 = MakePanel("Panel6", client, {511, 9, 9, 395});
+    Panel7 = MakePanel("Panel7", client, {683, 9, 9, 395});
+    CapturePanel = MakePanel("CapturePanel", client, {9, 9, 502, 395});
+    WebBrowser1 = new WebBrowser(CapturePanel);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    auto* fill = new QVBoxLayout(CapturePanel);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(WebBrowser1);
+
+    setTabOrder(DriveComboBox1, DirectoryListBox1);
+    setTabOrder(DirectoryListBox1, FileListBox1);
+    setTabOrder(FileListBox1, WebBrowser1);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setNameFilter(QStringLiteral("FLV Files (*.flv)"));
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setSizeGripEnabled(true);
+}
+
+void TMainForm::CentreOnScreen()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    move(screen.center() - rect().center());
+}
+
+bool TMainForm::SomethingPlaying() const
+{
+    return !CurrentFLV.isEmpty() && !StatusBar1->panelText(1).isEmpty();
+}

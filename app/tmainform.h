@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
+class QAction;
+class QFileDialog;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class StatusBar;
+class WebBrowser;
+
+// The main window: player area on the left, folder pane on the right, status
+// bar below. Its handlers are defined beside the behaviour they belong to
+// (app/, playback/, sources/, capture/).
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Components, in their declaration order.
+    StatusBar* StatusBar1;
+    QWidget* Panel1;
+    QWidget* Panel2;
+    DriveComboBox* DriveComboBox1;
+    DirectoryListBox* DirectoryListBox1;
+    QSplitter* Splitter1;
+    FileListBox* FileListBox1;
+    QWidget* Panel3;
+    QWidget* Panel4;
+    QWidget* Panel5;
+    QWidget* Panel6;
+    QMenuBar* MainMenu1;
+    QMenu* View1;
+    QMenu* File1;
+    QMenu* Help1;
+    QWidget* Panel7;
+    QFileDialog* OpenDialog1;
+    QAction* OpenFLV;
+    QAction* Exit;
+    QAction* N1;
+    QAction* About1;
+    QMenu* Favorites;
+    QAction* AddToFavorites1;
+    QAction* N2;
+    QAction* FullScreen1;
+    QAction* OpenURL;
+    QAction* ResetandClear1;
+    QAction* KorvaloHomepage1;
+    QAction* N3;
+    QMenu* Options1;
+    QAction* ClearURLHistory1;
+    QAction* N4;
+    QAction* AlwaysPlayFullScreen;
+    QWidget* CapturePanel;
+    WebBrowser* WebBrowser1;
+    QAction* ScreenShot1;
+    QMenu* PopupMenu1;
+    QAction* AddToFavorites2;
+    QAction* N5;
+    QAction* RefreshList1;
+
+    QString CurrentFLV;
+    QString AppPath;
+
+    // Start-up and shut-down.
+    void FormCreate();
+    void FormClose();
+    void ExitClick();
+    // True once start-up found the screen too small: the program ends at once.
+    bool terminateRequested() const { return m_terminateRequested; }
+
+    // Playback in the main window.
+    void PlayFLV();
+    void ResetPlayer();
+    void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
+    void WebBrowser1DocumentComplete(const QString& url);
+
+    // The application-wide key hook: a key release closes the full-screen window.
+    void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
+
+    // Favourites.
+    void FavoriteClick(QAction* entry);
+
+    // Something is playing: a source is chosen and the player page shows.
+    bool SomethingPlaying() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildMenus();
+    void SetupConnections();
+    void CentreOnScreen();
+    void LoadFavoriteEntries();
+    void AddFavoriteEntry(const QString& source);
+    void RestoreRecentFolder();
+    void PlayCommandLineFile();
+
+    bool m_terminateRequested = false;
+    bool m_hookInstalled = false;
+};

@@ -1,0 +1,63 @@
+#include "app/tmainform.h"
+
+#include "app/forms.h"
+#include "platform/dialogs.h"
+#include "platform/statusbar.h"
+#include "platform/webbrowser.h"
+#include "playback/navigationguard.h"
+#include "playback/playerpage.h"
+#include "playback/tfullscreenform.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+void TMainForm::PlayFLV()
+{
+    StatusBar1->setPanelText(0, QStringLiteral("Loading.."));
+    StatusBar1->setPanelText(1, QString());
+    QCoreApplication::processEvents();
+    QThread::msleep(500);
+
+    const QString page = AppPath + QStringLiteral("temp.html");
+    WritePage(page, PlayerPageLines(CurrentFLV));
+    if (!QFileInfo(page).isFile()) {
+        ShowMessage(QStringLiteral("Unable To Load FLV File.."));
+        return;
+    }
+    if (AlwaysPlayFullScreen->isChecked()) {
+        ResetPlayer();
+        FullScreenForm->exec();
+        return;
+    }
+    MainNavigateAllowed = true;
+    WebBrowser1->Navigate(page);
+    StatusBar1->setPanelText(0, QStringLiteral("Now Playing.."));
+    StatusBar1->setPanelText(1, CurrentFLV);
+    RefreshList1->trigger();
+}
+
+void TMainForm::ResetPlayer()
+{
+    const QString page = AppPath + QStringLiteral("reset.html");
+    WritePage(page, BlankPageLines());
+    if (QFileInfo(page).isFile()) {
+        MainNavigateAllowed = true;
+        WebBrowser1->Navigate(page);
+    }
+    StatusBar1->setPanelText(0, QStringLiteral("Ready.."));
+    StatusBar1->setPanelText(1, QString());
+}
+
+void TMainForm::WebBrowser1BeforeNavigate2(const QString& /*url*/, bool& cancel)
+{
+    cancel = !MainNavigateAllowed;
+}
+
+void TMainForm::WebBrowser1DocumentComplete(const QString& /*url*/)
+{
+    MainNavigateAllowed = false;
+    DeletePage(AppPath + QStringLiteral("temp.html"));
+    DeletePage(AppPath + QStringLiteral("reset.html"));
+}

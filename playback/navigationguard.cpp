@@ -1,0 +1,4 @@
+#include "playback/navigationguard.h"
+
+bool MainNavigateAllowed = false;
+bool FullScreenNavigateAllowed = false;

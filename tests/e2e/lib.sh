@@ -1,0 +1,100 @@
+# Shared steps of the end-to-end scenarios: each runs the real korvalo binary
+# in its own Xvfb, drives it with xdotool and looks at screen pixels and files.
+set -euo pipefail
+
+KORVALO_BINARY=${KORVALO_BINARY:?the korvalo binary to test}
+WORK=$(mktemp -d)
+APP_PID=
+XVFB_PID=
+trap 'e2e_cleanup' EXIT
+
+e2e_cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# e2e_start_x WIDTH HEIGHT: a fresh X server on a free display.
+e2e_start_x() {
+    local display
+    for display in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
+        Xvfb ":$display" -screen 0 "${1}x${2}x24" -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$display"
+        for _ in $(seq 50); do
+            xdpyinfo >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+    done
+    fail "no X server could be started"
+}
+
+# e2e_install: the real binary, alone in a fresh folder, which becomes its
+# program folder.
+e2e_install() {
+    mkdir -p "$WORK/app"
+    cp "$KORVALO_BINARY" "$WORK/app/korvalo"
+}
+
+# e2e_fixture NAME SECONDS: an H.264 + AAC FLV of a moving test picture.
+e2e_fixture() {
+    ffmpeg -hide_banner -loglevel error -nostdin -y \
+        -f lavfi -i "testsrc=size=320x240:rate=25:duration=$2" \
+        -f lavfi -i "sine=frequency=440:duration=$2" \
+        -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest -f flv "$1"
+}
+
+# e2e_launch ARGS...: starts korvalo from $WORK (its current folder).
+e2e_launch() {
+    mkdir -p "$WORK/home"
+    (cd "$WORK" && HOME="$WORK/home" exec "$WORK/app/korvalo" "$@" >"$WORK/korvalo.log" 2>&1) &
+    APP_PID=$!
+}
+
+# e2e_wait_window NAME: the id of the first window with that title.
+e2e_wait_window() {
+    local id
+    for _ in $(seq 150); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    fail "no window named '$1' appeared"
+}
+
+# e2e_wait_exit SECONDS: waits for korvalo to end; its exit code goes to
+# EXIT_CODE (not a subshell: only this shell can wait for its child).
+e2e_wait_exit() {
+    for _ in $(seq $(($1 * 10))); do
+        if ! kill -0 "$APP_PID" 2>/dev/null; then
+            EXIT_CODE=0
+            wait "$APP_PID" || EXIT_CODE=$?
+            APP_PID=
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "korvalo did not end within $1 s"
+}
+
+# e2e_shot FILE X Y W H: screen pixels of a rectangle, as PNG.
+e2e_shot() {
+    import -window root -crop "${4}x${5}+${2}+${3}" +repage "$1"
+}
+
+# e2e_differing_pixels A B: how many pixels differ between two images.
+e2e_differing_pixels() {
+    compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true
+}
+
+# e2e_window_origin ID: "X Y" of the window's client area on the screen.
+e2e_window_origin() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
+}

@@ -1,0 +1,181 @@
+#include "app/forms.h"
+#include "app/tmainform.h"
+#include "platform/moviewidget.h"
+#include "platform/statusbar.h"
+#include "platform/webbrowser.h"
+#include "playback/navigationguard.h"
+#include "playback/playerpage.h"
+#include "playback/tfullscreenform.h"
+#include "support/recordingdialogs.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// Playing in the main window: the pages it writes, the status it shows and the
+// guard that keeps its page host where the program sent it.
+class TestMainPlayback : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void resetShowsBlankPageAndDeletesIt();
+    void playShowsSourceExactly_data();
+    void playShowsSourceExactly();
+    void emptySourceStillPlays();
+    void navigationNotOpenedByProgramIsDropped();
+    void firstCompletionDeletesBothPages();
+    void unwritablePageShowsMessage();
+    void alwaysFullScreenLeavesMainWindowReady();
+
+private:
+    QString page(const char* name) const { return m_dir->filePath(QLatin1String(name)); }
+    QString status(int panel) const { return m_form->StatusBar1->panelText(panel); }
+    void settle() { QTest::qWait(50); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+};
+
+void TestMainPlayback::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->AppPath = m_dir->path() + "/";
+}
+
+void TestMainPlayback::cleanup()
+{
+    m_form.reset();
+    m_dialogs.reset();
+}
+
+void TestMainPlayback::resetShowsBlankPageAndDeletesIt()
+{
+    QSignalSpy completed(m_form->WebBrowser1, &WebBrowser::OnDocumentComplete);
+    m_form->ResetPlayer();
+    QVERIFY(QFile::exists(page("reset.html")));
+    QVERIFY(MainNavigateAllowed);
+    QCOMPARE(status(0), QStringLiteral("Ready.."));
+    QCOMPARE(status(1), QString());
+    QVERIFY(completed.wait(2000));
+    QCOMPARE(completed.count(), 1);
+    QVERIFY(!MainNavigateAllowed);
+    QVERIFY(!QFile::exists(page("reset.html")));
+    QVERIFY(!m_form->WebBrowser1->movie());
+}
+
+void TestMainPlayback::playShowsSourceExactly_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("plain path") << "/home/ann/clip.flv";
+    QTest::newRow("every escaped character") << "/v/a&b 'c' \"d\" <e>.flv";
+    QTest::newRow("non-ASCII letters") << QString::fromUtf8("/v/été 動画.flv");
+    QTest::newRow("url with query") << "http://127.0.0.1:9/x.flv?a=1&autoStart=false";
+}
+
+void TestMainPlayback::playShowsSourceExactly()
+{
+    QFETCH(QString, source);
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+    m_form->CurrentFLV = source;
+    m_form->PlayFLV();
+    QCOMPARE(status(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(status(1), source);
+    QCOMPARE(refreshed.count(), 1);
+    MovieWidget* movie = m_form->WebBrowser1->movie();
+    QVERIFY(movie);
+    QCOMPARE(movie->source(), source);
+    QVERIFY(movie->autoStart());
+    QTRY_VERIFY(!QFile::exists(page("temp.html")));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestMainPlayback::emptySourceStillPlays()
+{
+    m_form->PlayFLV();
+    QCOMPARE(status(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(status(1), QString());
+    QVERIFY(m_form->WebBrowser1->movie());
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), QString());
+    QVERIFY(!m_form->SomethingPlaying());
+}
+
+void TestMainPlayback::navigationNotOpenedByProgramIsDropped()
+{
+    QSignalSpy completed(m_form->WebBrowser1, &WebBrowser::OnDocumentComplete);
+    const QString stray = page("stray.html");
+    WritePage(stray, PlayerPageLines("/v/other.flv"));
+
+    // Before any page has completed: the guard is closed after construction.
+    m_form->WebBrowser1->Navigate(stray);
+    settle();
+    QCOMPARE(completed.count(), 0);
+    QVERIFY(!m_form->WebBrowser1->movie());
+
+    m_form->CurrentFLV = "/v/clip.flv";
+    m_form->PlayFLV();
+    QVERIFY(completed.wait(2000));
+    QCOMPARE(completed.count(), 1);
+    MovieWidget* playing = m_form->WebBrowser1->movie();
+
+    // After a completed page: the page or the user cannot move the host.
+    m_form->WebBrowser1->Navigate(stray);
+    settle();
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(m_form->WebBrowser1->movie(), playing);
+    QCOMPARE(playing->source(), QStringLiteral("/v/clip.flv"));
+}
+
+void TestMainPlayback::firstCompletionDeletesBothPages()
+{
+    // The player page completes while an old blank page is still on disk.
+    WritePage(page("reset.html"), BlankPageLines());
+    m_form->CurrentFLV = "/v/clip.flv";
+    m_form->PlayFLV();
+    QVERIFY(QFile::exists(page("temp.html")));
+    QTRY_VERIFY(!QFile::exists(page("temp.html")));
+    QVERIFY(!QFile::exists(page("reset.html")));
+}
+
+void TestMainPlayback::unwritablePageShowsMessage()
+{
+    m_form->AppPath = m_dir->filePath("missing-folder") + "/";
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+    QSignalSpy navigating(m_form->WebBrowser1, &WebBrowser::OnBeforeNavigate2);
+    m_form->CurrentFLV = "/v/clip.flv";
+    m_form->PlayFLV();
+    QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Message), QStringList{"Unable To Load FLV File.."});
+    QCOMPARE(status(0), QStringLiteral("Loading.."));
+    QCOMPARE(status(1), QString());
+    QCOMPARE(refreshed.count(), 0);
+    QCOMPARE(navigating.count(), 0);
+}
+
+void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
+{
+    TFullScreenForm fullScreen(m_form.get());
+    FullScreenForm = &fullScreen;
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+    bool shown = false;
+    QTimer::singleShot(300, &fullScreen, [&] {
+        shown = fullScreen.isVisible();
+        fullScreen.close();
+    });
+    m_form->AlwaysPlayFullScreen->setChecked(true);
+    m_form->CurrentFLV = "/v/clip.flv";
+    m_form->PlayFLV();
+    FullScreenForm = nullptr;
+    QVERIFY(shown);
+    QCOMPARE(status(0), QStringLiteral("Ready.."));
+    QCOMPARE(status(1), QString());
+    QCOMPARE(refreshed.count(), 0);
+}
+
+QTEST_MAIN(TestMainPlayback)
+#include "tst_mainplayback.moc"
