@@ -84,8 +84,10 @@ int FileListBox::itemIndex() const
 void FileListBox::setItemIndex(int index)
 {
     selectionModel()->clear();
-    if (index >= 0 && index < count())
+    if (index >= 0 && index < count()) {
         setCurrentRow(index);
+        scrollToItem(item(index));
+    }
 }
 
 QString FileListBox::selectedFilePath() const
