@@ -134,28 +134,42 @@ QString DirectoryListBox::absoluteFolder(const QString& text) const
 
 void DirectoryListBox::rebuild(const QStringList& subfolders)
 {
-    setUpdatesEnabled(false);
-    clear();
-    const auto add = [this](const QIcon& glyph, const QString& text, const QString& folder, int level) {
-        auto* entry = new QListWidgetItem(glyph, DisplayFileName(text));
-        entry->setData(FolderRole, folder);
-        entry->setData(FolderItemDelegate::IndentRole, level);
-        addItem(entry);
+    struct Entry {
+        QString folder;
+        int level;
+    };
+    QStringList texts;
+    QList<Entry> entries;
+    const auto add = [&](const QString& text, const QString& folder, int level) {
+        texts.append(DisplayFileName(text));
+        entries.append({folder, level});
     };
 
     const QString root = QStringLiteral("/");
-    add(m_openGlyph, root, root, 0);
+    add(root, root, 0);
     QString folder = root;
     int level = 0;
     for (const QString& name : m_directory.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         folder = ChildFolder(folder, name);
-        add(m_openGlyph, name, folder, ++level);
+        add(name, folder, ++level);
     }
-    const int current = count() - 1;
+    const int current = int(entries.size()) - 1;
     for (const QString& name : subfolders)
-        add(m_closedGlyph, name, ChildFolder(m_directory, name), level + 1);
+        add(name, ChildFolder(m_directory, name), level + 1);
 
+    // Inserting all rows at once and then dressing them is many times faster
+    // than adding finished items one by one.
+    setUpdatesEnabled(false);
+    clear();
+    addItems(texts);
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem* entry = item(row);
+        entry->setIcon(row <= current ? m_openGlyph : m_closedGlyph);
+        entry->setData(FolderRole, entries[row].folder);
+        entry->setData(FolderItemDelegate::IndentRole, entries[row].level);
+    }
     setCurrentRow(current);
+    scrollToItem(item(current));
     setUpdatesEnabled(true);
 }
 

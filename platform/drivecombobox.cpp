@@ -49,7 +49,7 @@ bool IsUnder(const QString& folder, const QString& root)
 
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent), m_glyph(DriveGlyph())
 {
-    fill(mountedDrives());
+    setDrives(mountedDrives());
     connect(this, &QComboBox::activated, this, &DriveComboBox::chooseDrive);
 }
 
@@ -89,7 +89,7 @@ void DriveComboBox::showDriveOf(const QString& folder)
         setCurrentIndex(index);
 }
 
-void DriveComboBox::fill(const QStringList& roots)
+void DriveComboBox::setDrives(const QStringList& roots)
 {
     const QString shown = drive();
     clear();
@@ -101,7 +101,7 @@ void DriveComboBox::fill(const QStringList& roots)
 
 void DriveComboBox::showPopup()
 {
-    fill(mountedDrives());
+    setDrives(mountedDrives());
     if (m_dirList)
         showDriveOf(m_dirList->directory());
     QComboBox::showPopup();

@@ -23,6 +23,11 @@ public:
     void setDirList(DirectoryListBox* dirList);
     DirectoryListBox* dirList() const;
 
+    // The drives offered, in this order: mountedDrives() when the box is made
+    // and each time its list opens. The drive shown stays when still offered.
+    void setDrives(const QStringList& drives);
+    QStringList drives() const;
+
     // The root of the drive shown.
     QString drive() const;
     // Shows the drive that holds folder.
@@ -40,9 +45,7 @@ protected:
     void showPopup() override;
 
 private:
-    void fill(const QStringList& drives);
     void chooseDrive(int index);
-    QStringList drives() const;
 
     QPointer<DirectoryListBox> m_dirList;
     QIcon m_glyph;

@@ -37,10 +37,17 @@ void FileListBox::showNames(const QString& folder, const QStringList& names)
     m_directory = folder;
     setUpdatesEnabled(false);
     clear();
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(m_glyph, DisplayFileName(name));
-        item->setData(NameRole, name);
-        addItem(item);
+    // Inserting all rows at once and then dressing them is many times faster
+    // than adding finished items one by one.
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString& name : names)
+        shown.append(DisplayFileName(name));
+    addItems(shown);
+    for (int row = 0; row < names.size(); ++row) {
+        QListWidgetItem* entry = item(row);
+        entry->setIcon(m_glyph);
+        entry->setData(NameRole, names[row]);
     }
     setUpdatesEnabled(true);
 }
@@ -77,8 +84,10 @@ int FileListBox::itemIndex() const
 void FileListBox::setItemIndex(int index)
 {
     selectionModel()->clear();
-    if (index >= 0 && index < count())
+    if (index >= 0 && index < count()) {
         setCurrentRow(index);
+        scrollToItem(item(index));
+    }
 }
 
 QString FileListBox::selectedFilePath() const

@@ -1,0 +1,131 @@
+// Builds a folder of 100,000 empty files, 1,000 of them FLV files, and prints
+// the time to re-read and show it in a FileListBox beside a plain readdir and
+// sort of the same folder and QDir::entryList. Goal: the file list within 2x
+// of the plain readdir.
+#include "platform/filelistbox.h"
+#include "platform/folderreader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFiles = 100000;
+constexpr int kFlvFiles = 1000;
+constexpr int kRuns = 11;
+
+double MedianMs(const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+bool MakeFolder(const QByteArray& folder)
+{
+    for (int i = 0; i < kFiles; ++i) {
+        QByteArray name = folder + "/file " + QByteArray::number(i);
+        if (i % (kFiles / kFlvFiles) == 0)
+            name += (i % 7 == 0) ? ".FLV" : ".flv";
+        else
+            name += (i % 3 == 0) ? ".flv.txt" : ".mp4";
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// The plain C++ way: readdir, keep regular files ending in ".flv" in any
+// case, sort ignoring case.
+std::vector<std::string> PlainReaddir(const char* folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder);
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (entry->d_name[0] == '.' || length < 4 || ::strcasecmp(entry->d_name + length - 4, ".flv") != 0)
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            file = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (file)
+            names.emplace_back(entry->d_name, length);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    return names;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_filelist-XXXXXX"));
+    const QByteArray folder = QFile::encodeName(dir.path());
+    std::printf("making %d files in %s ...\n", kFiles, folder.constData());
+    if (!dir.isValid() || !MakeFolder(folder)) {
+        std::printf("could not make the folder\n");
+        return 1;
+    }
+
+    FileListBox list;
+    list.resize(163, 250);
+    list.setDirectory(dir.path());
+    list.show();
+    QApplication::processEvents();
+
+    size_t plainCount = 0;
+    const double plainMs = MedianMs([&] { plainCount = PlainReaddir(folder.constData()).size(); });
+    qsizetype readerCount = 0;
+    const double readerMs = MedianMs([&] { readerCount = ReadFlvFileNames(dir.path()).size(); });
+    const double listMs = MedianMs([&] {
+        list.reread();
+        QApplication::processEvents();
+    });
+    qsizetype qdirCount = 0;
+    const double qdirMs = MedianMs([&] {
+        qdirCount = QDir(dir.path()).entryList({QStringLiteral("*.flv")}, QDir::Files, QDir::Name | QDir::IgnoreCase).size();
+    });
+
+    std::printf("folder: %d files, %d FLV (median of %d runs)\n", kFiles, kFlvFiles, kRuns);
+    std::printf("plain readdir + sort:           %8.2f ms  (%zu files)\n", plainMs, plainCount);
+    std::printf("folder reader alone:            %8.2f ms  (%lld files)\n", readerMs, static_cast<long long>(readerCount));
+    std::printf("FileListBox re-read and shown:  %8.2f ms  (%d files)\n", listMs, list.count());
+    std::printf("QDir::entryList, for reference: %8.2f ms  (%lld files)\n", qdirMs, static_cast<long long>(qdirCount));
+    std::printf("FileListBox / plain readdir:    %8.2fx (goal <= 2x): %s\n", listMs / plainMs,
+                listMs <= 2 * plainMs ? "met" : "MISSED");
+    return 0;
+}

@@ -1,0 +1,280 @@
+#include "platform/apperror.h"
+#include "platform/filelistbox.h"
+#include "platform/filenamecodec.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestFileListBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void listsFlvFilesSortedIgnoringCase();
+    void filePaths_data();
+    void filePaths();
+    void rereadClearsSelectionAndSeesNewFiles();
+    void selectingFromCodeNeverClicks();
+    void arrowKeysClickEachEntryReached();
+    void mouseClickOnEntryClicks();
+    void rightPressReportsButtonAndLeavesSelection();
+    void itemAtPos();
+    void entriesAre16PixelsHigh();
+    void oddNamesStayPlayable();
+    void removedFolderKeepsEntries();
+    void unreadableFolderKeepsShownFolder();
+
+private:
+    QString path(const QString& name) const { return m_dir->path() + '/' + name; }
+    QByteArray bytePath(const QByteArray& name) const { return QFile::encodeName(m_dir->path()) + '/' + name; }
+    void makeFile(const QByteArray& name) const
+    {
+        const int fd = ::open(bytePath(name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY2(fd >= 0, name.constData());
+        ::close(fd);
+    }
+    void makeFiles(const QList<QByteArray>& names) const
+    {
+        for (const QByteArray& name : names)
+            makeFile(name);
+    }
+    // A shown list of the five files a.flv .. e.flv.
+    void showFive();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FileListBox> m_list;
+};
+
+void TestFileListBox::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_list = std::make_unique<FileListBox>();
+}
+
+void TestFileListBox::cleanup()
+{
+    m_list.reset();
+    m_dir.reset();
+}
+
+void TestFileListBox::showFive()
+{
+    makeFiles({"a.flv", "b.flv", "c.flv", "d.flv", "e.flv"});
+    m_list->setDirectory(m_dir->path());
+    m_list->resize(163, 250);
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+}
+
+void TestFileListBox::listsFlvFilesSortedIgnoringCase()
+{
+    makeFiles({"c.Flv", "B.FLV", "a.flv", "d.flv.txt", "e.mp4", ".hidden.flv", "Clip.flv", "clip.flv"});
+    QCOMPARE(::mkdir(bytePath("x.flv").constData(), 0755), 0);
+    QCOMPARE(::symlink("a.flv", bytePath("link.flv").constData()), 0);
+    QCOMPARE(::symlink("nothing.flv", bytePath("dangling.flv").constData()), 0);
+
+    m_list->setDirectory(m_dir->path());
+    QCOMPARE(m_list->directory(), m_dir->path());
+    QCOMPARE(m_list->itemTexts(), (QStringList{"a.flv", "B.FLV", "c.Flv", "Clip.flv", "clip.flv", "link.flv"}));
+    QCOMPARE(m_list->count(), 6);
+    QCOMPARE(m_list->itemIndex(), -1);
+    QVERIFY(!m_list->item(0)->icon().isNull());
+}
+
+void TestFileListBox::filePaths_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("folder without slash") << "";
+    QTest::newRow("folder with slash") << "/";
+}
+
+void TestFileListBox::filePaths()
+{
+    QFETCH(QString, suffix);
+    makeFiles({"one.flv", "two.flv"});
+    m_list->setDirectory(m_dir->path() + suffix);
+    QCOMPARE(m_list->filePath(1), path("two.flv"));
+    QCOMPARE(m_list->filePath(2), QString());
+    QCOMPARE(m_list->selectedFilePath(), QString());
+    m_list->setItemIndex(0);
+    QCOMPARE(m_list->selectedFilePath(), path("one.flv"));
+}
+
+void TestFileListBox::rereadClearsSelectionAndSeesNewFiles()
+{
+    makeFiles({"a.flv", "c.flv"});
+    m_list->setDirectory(m_dir->path());
+    m_list->setItemIndex(1);
+    QCOMPARE(m_list->itemIndex(), 1);
+    makeFile("b.flv");
+    QVERIFY(::unlink(bytePath("c.flv").constData()) == 0);
+
+    m_list->reread();
+    QCOMPARE(m_list->itemIndex(), -1);
+    QCOMPARE(m_list->selectedFilePath(), QString());
+    QCOMPARE(m_list->itemTexts(), (QStringList{"a.flv", "b.flv"}));
+}
+
+void TestFileListBox::selectingFromCodeNeverClicks()
+{
+    showFive();
+    QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
+    m_list->setItemIndex(3);
+    QCOMPARE(m_list->itemIndex(), 3);
+    m_list->setItemIndex(-1);
+    QCOMPARE(m_list->itemIndex(), -1);
+    m_list->setItemIndex(0);
+    m_list->reread();
+    QCOMPARE(clicks.count(), 0);
+}
+
+void TestFileListBox::arrowKeysClickEachEntryReached()
+{
+    showFive();
+    m_list->setFocus();
+    QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
+    QList<int> reached;
+    connect(m_list.get(), &FileListBox::entryClicked, this, [&] { reached.append(m_list->itemIndex()); });
+
+    m_list->setItemIndex(1);
+    QTest::keyClick(m_list.get(), Qt::Key_Down);
+    QTest::keyClick(m_list.get(), Qt::Key_Down);
+    QTest::keyClick(m_list.get(), Qt::Key_Up);
+    QTest::keyClick(m_list.get(), Qt::Key_End);
+    // Already at the last entry: the selection does not move, nothing plays.
+    QTest::keyClick(m_list.get(), Qt::Key_Down);
+    QCOMPARE(reached, (QList<int>{2, 3, 2, 4}));
+    QCOMPARE(clicks.count(), 4);
+}
+
+void TestFileListBox::mouseClickOnEntryClicks()
+{
+    showFive();
+    QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(2)).center());
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(m_list->itemIndex(), 2);
+    QCOMPARE(m_list->selectedFilePath(), path("c.flv"));
+
+    // Clicking the same entry again clicks it again; below the last entry
+    // nothing is clicked.
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(2)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(20, m_list->viewport()->height() - 3));
+    QCOMPARE(clicks.count(), 2);
+}
+
+void TestFileListBox::rightPressReportsButtonAndLeavesSelection()
+{
+    showFive();
+    m_list->setItemIndex(0);
+    QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
+    QSignalSpy presses(m_list.get(), &FileListBox::mousePressed);
+    const QPoint onThird = m_list->visualItemRect(m_list->item(3)).center();
+
+    QTest::mousePress(m_list->viewport(), Qt::RightButton, {}, onThird);
+    QTest::mouseRelease(m_list->viewport(), Qt::RightButton, {}, onThird);
+    QCOMPARE(presses.count(), 1);
+    QCOMPARE(presses.at(0).at(0).value<Qt::MouseButton>(), Qt::RightButton);
+    const QPoint reported = presses.at(0).at(1).toPoint();
+    QCOMPARE(reported, m_list->viewport()->mapTo(m_list.get(), onThird));
+    QCOMPARE(m_list->itemAtPos(reported), 3);
+    QCOMPARE(m_list->itemIndex(), 0);
+    QCOMPARE(clicks.count(), 0);
+
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, onThird);
+    QCOMPARE(presses.count(), 2);
+    QCOMPARE(presses.at(1).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
+}
+
+void TestFileListBox::itemAtPos()
+{
+    showFive();
+    const QPoint viewportOrigin = m_list->viewport()->mapTo(m_list.get(), QPoint(0, 0));
+    for (int row = 0; row < 5; ++row) {
+        const QPoint center = m_list->visualItemRect(m_list->item(row)).center() + viewportOrigin;
+        QCOMPARE(m_list->itemAtPos(center), row);
+    }
+    const QRect last = m_list->visualItemRect(m_list->item(4));
+    QCOMPARE(m_list->itemAtPos(QPoint(10, last.bottom() + 2) + viewportOrigin), -1);
+    QCOMPARE(m_list->itemAtPos(QPoint(10, m_list->height() - 4)), -1);
+}
+
+void TestFileListBox::entriesAre16PixelsHigh()
+{
+    showFive();
+    for (int row = 0; row < 5; ++row) {
+        const QRect rect = m_list->visualItemRect(m_list->item(row));
+        QCOMPARE(rect.height(), 16);
+        QCOMPARE(rect.top(), 16 * row);
+    }
+}
+
+void TestFileListBox::oddNamesStayPlayable()
+{
+    const QList<QByteArray> names{"bad\xff\xfe.flv", "two\nlines.flv", "caf\xc3\xa9.flv", "caf\xe9.flv", "a\\b:c?.flv"};
+    makeFiles(names);
+    // QTemporaryDir cannot remove names Qt cannot decode.
+    const auto removeNames = qScopeGuard([&] {
+        for (const QByteArray& name : names)
+            ::unlink(bytePath(name).constData());
+    });
+    m_list->setDirectory(m_dir->path());
+    m_list->resize(163, 250);
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    QCOMPARE(m_list->count(), names.size());
+
+    QList<QByteArray> found;
+    for (int row = 0; row < m_list->count(); ++row) {
+        const QByteArray onDisk = EncodeFileName(m_list->filePath(row));
+        QVERIFY2(::access(onDisk.constData(), F_OK) == 0, onDisk.constData());
+        QCOMPARE(onDisk.left(onDisk.lastIndexOf('/') + 1), QFile::encodeName(m_dir->path()) + '/');
+        found.append(onDisk.mid(onDisk.lastIndexOf('/') + 1));
+        QVERIFY(!m_list->item(row)->text().contains('\n'));
+    }
+    std::sort(found.begin(), found.end());
+    QList<QByteArray> expected = names;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(found, expected);
+
+    const int newline = m_list->itemTexts().indexOf("two\nlines.flv");
+    QVERIFY(newline >= 0);
+    QVERIFY(QFileInfo::exists(m_list->filePath(newline)));
+}
+
+void TestFileListBox::removedFolderKeepsEntries()
+{
+    const QString folder = path("gone");
+    QVERIFY(QDir().mkdir(folder));
+    makeFiles({"gone/a.flv", "gone/b.flv"});
+    m_list->setDirectory(folder);
+    m_list->setItemIndex(1);
+    QVERIFY(QDir(folder).removeRecursively());
+
+    try {
+        m_list->reread();
+        QFAIL("no error raised");
+    } catch (const AppError& error) {
+        QCOMPARE(error.message(), QStringLiteral("Cannot open folder %1: No such file or directory").arg(folder));
+    }
+    QCOMPARE(m_list->itemTexts(), (QStringList{"a.flv", "b.flv"}));
+    QCOMPARE(m_list->itemIndex(), 1);
+    QCOMPARE(m_list->directory(), folder);
+}
+
+void TestFileListBox::unreadableFolderKeepsShownFolder()
+{
+    makeFiles({"a.flv", "file.flv"});
+    m_list->setDirectory(m_dir->path());
+    QVERIFY_THROWS_EXCEPTION(AppError, m_list->setDirectory(path("file.flv")));
+    QCOMPARE(m_list->directory(), m_dir->path());
+    QCOMPARE(m_list->itemTexts(), (QStringList{"a.flv", "file.flv"}));
+}
+
+QTEST_MAIN(TestFileListBox)
+#include "tst_filelistbox.moc"
