@@ -83,4 +83,7 @@ void TMainForm::SetupConnections()
     connect(Exit, &QAction::triggered, this, Guarded(this, &TMainForm::ExitClick));
     connect(WebBrowser1, &WebBrowser::OnBeforeNavigate2, this, &TMainForm::WebBrowser1BeforeNavigate2);
     connect(WebBrowser1, &WebBrowser::OnDocumentComplete, this, Guarded(this, &TMainForm::WebBrowser1DocumentComplete));
+    SetupFolderPaneConnections();
+    SetupFavoritesConnections();
+    SetupUrlConnections();
 }

@@ -99,6 +99,10 @@ private:
     void BuildLayout();
     void BuildMenus();
     void SetupConnections();
+    // Each subsystem wires its own handlers (sources/).
+    void SetupFolderPaneConnections();
+    void SetupFavoritesConnections();
+    void SetupUrlConnections();
     void CentreOnScreen();
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);

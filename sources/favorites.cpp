@@ -45,3 +45,7 @@ void TMainForm::FavoriteClick(QAction* entry)
         DirectoryListBox1->setDirectory(FolderPart(CurrentFLV));
     PlayFLV();
 }
+
+void TMainForm::SetupFavoritesConnections()
+{
+}

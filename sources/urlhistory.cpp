@@ -1,0 +1,5 @@
+#include "app/tmainform.h"
+
+void TMainForm::SetupUrlConnections()
+{
+}
