@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// Favorites.dat, Recent.dat and Url.dat: 8-bit text, one entry per line.
+// Favorites.dat, Recent.dat and Url.dat: 8-bit text, one entry per line. An
+// entry's bytes survive a read and a write unchanged, UTF-8 or not.
 
 // Every line break form ends an entry (CR LF, lone CR, lone LF); a NUL byte ends
 // the text. Throws AppError "Cannot open file <path>".

@@ -1,6 +1,6 @@
 #include "platform/atomicfile.h"
 
-#include <QFile>
+#include "platform/filenamecodec.h"
 
 #include <atomic>
 #include <cerrno>
@@ -114,7 +114,7 @@ bool ReplaceViaNamedFile(const QByteArray& target, const QByteArray& bytes, cons
 
 bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = EncodeFileName(path);
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists && (!S_ISREG(old.st_mode) || ::access(target.constData(), W_OK) != 0))
@@ -131,7 +131,7 @@ bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes)
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
 {
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         return false;
     struct stat info {};

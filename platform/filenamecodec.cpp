@@ -1,5 +1,7 @@
 #include "platform/filenamecodec.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
@@ -74,13 +76,14 @@ bool IsEscapedByte(char16_t unit)
 
 QString DecodeFileName(QByteArrayView bytes)
 {
+    // Nearly every name is valid UTF-8: Qt's own decoder is much faster.
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype ascii = 0;
     while (ascii < size && data[ascii] < 0x80)
         ++ascii;
-    if (ascii == size)
-        return QString::fromLatin1(bytes.data(), size);
 
     QString name;
     name.reserve(size);
@@ -107,6 +110,9 @@ QString DecodeFileName(QByteArrayView bytes)
 
 QByteArray EncodeFileName(QStringView name)
 {
+    const bool hasSurrogates = std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); });
+    if (!hasSurrogates)
+        return name.toUtf8();
     QByteArray bytes;
     bytes.reserve(name.size() + name.size() / 2);
     const qsizetype size = name.size();

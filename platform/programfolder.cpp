@@ -1,7 +1,10 @@
 #include "platform/programfolder.h"
 
+#include "platform/filenamecodec.h"
+
 #include <QCoreApplication>
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -22,7 +25,7 @@ QString WithSlash(QString folder)
 QString ProgramFolder(const QString& executableFolder)
 {
     if (!executableFolder.isEmpty() && QFileInfo(executableFolder).isDir()
-        && ::access(QFile::encodeName(executableFolder).constData(), W_OK) == 0)
+        && ::access(EncodeFileName(executableFolder).constData(), W_OK) == 0)
         return WithSlash(executableFolder);
     const QString userFolder = WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         + QStringLiteral("korvalo/");

@@ -23,6 +23,7 @@ private slots:
     void formatsEntries_data();
     void formatsEntries();
     void readsWhatItWrote();
+    void keepsBytesThatAreNotUtf8();
     void readingMissingOrFolderFails_data();
     void readingMissingOrFolderFails();
     void readingUnreadableFileFails();
@@ -130,6 +131,17 @@ void TestTextListFile::readsWhatItWrote()
     entries.append(QString(100000, QLatin1Char('x')));
     WriteTextList(path("list.dat"), entries);
     QCOMPARE(ReadTextList(path("list.dat")), entries);
+}
+
+void TestTextListFile::keepsBytesThatAreNotUtf8()
+{
+    // A Latin-1 folder name from an old disk: its bytes must come back as they were.
+    const QByteArray bytes("/media/old/vid\xe9o\r\n/x/\xff\xfe.flv\r\n");
+    put(path("list.dat"), bytes);
+    const QStringList entries = ReadTextList(path("list.dat"));
+    QCOMPARE(entries.size(), 2);
+    WriteTextList(path("copy.dat"), entries);
+    QCOMPARE(contents(path("copy.dat")), bytes);
 }
 
 void TestTextListFile::readingMissingOrFolderFails_data()
