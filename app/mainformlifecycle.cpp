@@ -26,7 +26,7 @@ void TMainForm::FormCreate()
     // An unreadable list file is reported, and start-up goes on without it.
     RunHandler([this] { LoadFavoriteEntries(); });
     RunHandler([this] { RestoreRecentFolder(); });
-    RunHandler([this] { PlayCommandLineFile(); });
+    RunHandler([this] { PlayCommandLineFile(QCoreApplication::arguments().value(1)); });
     qApp->installEventFilter(this);
     m_hookInstalled = true;
     CentreOnScreen();
@@ -48,9 +48,8 @@ void TMainForm::RestoreRecentFolder()
         DirectoryListBox1->setDirectory(QDir::homePath());
 }
 
-void TMainForm::PlayCommandLineFile()
+void TMainForm::PlayCommandLineFile(const QString& argument)
 {
-    const QString argument = QCoreApplication::arguments().value(1);
     if (argument.isEmpty() || !QFileInfo(argument).isFile())
         return;
     CurrentFLV = argument;

@@ -73,6 +73,8 @@ public:
     void FormCreate();
     void FormClose();
     void ExitClick();
+    // Start-up's last source: a file named on the command line plays.
+    void PlayCommandLineFile(const QString& argument);
     // True once start-up found the screen too small: the program ends at once.
     bool terminateRequested() const { return m_terminateRequested; }
 
@@ -107,7 +109,6 @@ private:
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);
     void RestoreRecentFolder();
-    void PlayCommandLineFile();
 
     bool m_terminateRequested = false;
     bool m_hookInstalled = false;

@@ -10,27 +10,6 @@
 
 namespace {
 
-// Takes on the unprivileged user id for its lifetime when the tests run as
-// root, so that permission bits apply to this process and its widgets.
-class EffectivelyUnprivileged {
-public:
-    EffectivelyUnprivileged() : m_wasRoot(::geteuid() == 0)
-    {
-        if (m_wasRoot && (::setegid(UnprivilegedUid()) != 0 || ::seteuid(UnprivilegedUid()) != 0))
-            qFatal("cannot drop privileges");
-    }
-    ~EffectivelyUnprivileged()
-    {
-        if (m_wasRoot && (::seteuid(0) != 0 || ::setegid(0) != 0))
-            qFatal("cannot regain privileges");
-    }
-    EffectivelyUnprivileged(const EffectivelyUnprivileged&) = delete;
-    EffectivelyUnprivileged& operator=(const EffectivelyUnprivileged&) = delete;
-
-private:
-    bool m_wasRoot;
-};
-
 QStringList Texts(const QListWidget& list)
 {
     QStringList texts;

@@ -1,5 +1,6 @@
 #include "support/unprivileged.h"
 
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,4 +28,16 @@ int RunUnprivileged(const std::function<int()>& body)
         return -1;
     const int code = WEXITSTATUS(status);
     return code == 255 ? -1 : code;
+}
+
+EffectivelyUnprivileged::EffectivelyUnprivileged() : m_wasRoot(::geteuid() == 0)
+{
+    if (m_wasRoot && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0))
+        std::abort();
+}
+
+EffectivelyUnprivileged::~EffectivelyUnprivileged()
+{
+    if (m_wasRoot && (::seteuid(0) != 0 || ::setegid(0) != 0))
+        std::abort();
 }

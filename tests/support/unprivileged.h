@@ -9,3 +9,16 @@ int RunUnprivileged(const std::function<int()>& body);
 
 // The user id RunUnprivileged runs as; files it must reach belong to it.
 unsigned UnprivilegedUid();
+
+// Takes on the unprivileged user id for its lifetime when the tests run as
+// root, so that permission bits apply to this process and its widgets.
+class EffectivelyUnprivileged {
+public:
+    EffectivelyUnprivileged();
+    ~EffectivelyUnprivileged();
+    EffectivelyUnprivileged(const EffectivelyUnprivileged&) = delete;
+    EffectivelyUnprivileged& operator=(const EffectivelyUnprivileged&) = delete;
+
+private:
+    bool m_wasRoot;
+};
