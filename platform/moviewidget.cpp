@@ -29,7 +29,7 @@ constexpr const char* NetworkTimeoutSeconds = "15";
 // libmpv renders fastest into rows and a buffer aligned to 64 bytes.
 constexpr std::size_t PixelAlignment = 64;
 
-enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume };
+enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached };
 
 // libmpv is freed on a thread of its own, since freeing it can wait on a network
 // read. Those threads are counted so the application can let them finish before
@@ -164,6 +164,9 @@ void MovieWidget::startPlayer(const QString& location)
     mpv_observe_property(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, Mute, "mute", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, Volume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, VideoConfigured, "vo-configured", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, AudioOutput, "current-ao", MPV_FORMAT_STRING);
+    mpv_observe_property(m_mpv, EndReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(m_mpv, &MovieWidget::OnWakeup, this);
 
     char apiType[] = MPV_RENDER_API_TYPE_SW;
@@ -237,7 +240,16 @@ void MovieWidget::handleEvent(const mpv_event& event)
             } else if (event.reply_userdata == Mute) {
                 m_muted = value;
                 m_controls->setMuted(value);
+            } else if (event.reply_userdata == VideoConfigured) {
+                m_hasPlayed = m_hasPlayed || value;
+            } else if (event.reply_userdata == EndReached && value && !playedAnything()) {
+                // The last frame stays at the end, so a file that ends before
+                // anything was shown or heard would otherwise leave a black area.
+                showFailure();
             }
+        } else if (property->format == MPV_FORMAT_STRING && event.reply_userdata == AudioOutput) {
+            // Sound is opened once the first audio has been decoded.
+            m_hasPlayed = true;
         }
         break;
     }
@@ -251,21 +263,23 @@ void MovieWidget::handleEvent(const mpv_event& event)
             showFailure();
         break;
     }
-    case MPV_EVENT_FILE_LOADED:
-        m_loaded = true;
-        break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (end->playlist_entry_id != m_entryId)
             break;
         if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT
-            || (end->reason == MPV_END_FILE_REASON_EOF && m_framesRendered == 0 && !m_loaded))
+            || (end->reason == MPV_END_FILE_REASON_EOF && !playedAnything()))
             showFailure();
         break;
     }
     default:
         break;
     }
+}
+
+bool MovieWidget::playedAnything() const
+{
+    return m_hasPlayed || m_framesRendered > 0;
 }
 
 void MovieWidget::renderFrame()

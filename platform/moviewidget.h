@@ -68,6 +68,7 @@ private:
     void handleEvent(const mpv_event& event);
     void renderFrame();
     void showFailure();
+    bool playedAnything() const;
     void command(std::initializer_list<const char*> arguments);
 
     QString m_source;
@@ -85,7 +86,7 @@ private:
     double m_duration = 0;
     bool m_paused;
     bool m_muted = false;
-    bool m_loaded = false;
+    bool m_hasPlayed = false;
     std::int64_t m_entryId = 0;
     int m_framesRendered = 0;
     bool m_firstFramePainted = false;
