@@ -136,13 +136,22 @@ void MovieWidget::startPlayer(const QString& location)
         {"load-scripts", "no"},
         {"ytdl", "no"},
         {"osc", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},
         {"msg-level", "all=no"},
         {"resume-playback", "no"},
+        // A movie is one file: no subtitles or cover pictures looked for beside it.
+        {"sub-auto", "no"},
+        {"cover-art-auto", "no"},
         {"vo", "libmpv"},
-        // Without a sound device the movie still plays, timed as if it had one.
+        // The desktop's sound servers, then the sound card; without any of them the
+        // movie still plays, timed as if it had sound. Outputs rarely found on a
+        // desktop are not tried, as some take a long time to fail.
+        {"ao", "pipewire,pulse,alsa,jack"},
         {"audio-fallback-to-null", "yes"},
         // The core stays up after the file ends or fails, and the last frame stays.
         {"idle", "yes"},
@@ -219,40 +228,9 @@ void MovieWidget::handleEvents()
 void MovieWidget::handleEvent(const mpv_event& event)
 {
     switch (event.event_id) {
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto* property = static_cast<const mpv_event_property*>(event.data);
-        if (property->format == MPV_FORMAT_DOUBLE) {
-            const double value = *static_cast<const double*>(property->data);
-            if (event.reply_userdata == TimePos) {
-                m_position = value;
-                m_controls->setPosition(value);
-            } else if (event.reply_userdata == Duration) {
-                m_duration = value;
-                m_controls->setDuration(value);
-            } else if (event.reply_userdata == Volume) {
-                m_controls->setVolume(int(value));
-            }
-        } else if (property->format == MPV_FORMAT_FLAG) {
-            const bool value = *static_cast<const int*>(property->data);
-            if (event.reply_userdata == Pause) {
-                m_paused = value;
-                m_controls->setPaused(value);
-            } else if (event.reply_userdata == Mute) {
-                m_muted = value;
-                m_controls->setMuted(value);
-            } else if (event.reply_userdata == VideoConfigured) {
-                m_hasPlayed = m_hasPlayed || value;
-            } else if (event.reply_userdata == EndReached && value && !playedAnything()) {
-                // The last frame stays at the end, so a file that ends before
-                // anything was shown or heard would otherwise leave a black area.
-                showFailure();
-            }
-        } else if (property->format == MPV_FORMAT_STRING && event.reply_userdata == AudioOutput) {
-            // Sound is opened once the first audio has been decoded.
-            m_hasPlayed = true;
-        }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
         break;
-    }
     case MPV_EVENT_START_FILE: {
         // Only the file given is played: a folder or playlist expands into other
         // entries, which would start files nobody chose.
@@ -265,14 +243,55 @@ void MovieWidget::handleEvent(const mpv_event& event)
     }
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->playlist_entry_id != m_entryId)
-            break;
-        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT
-            || (end->reason == MPV_END_FILE_REASON_EOF && !playedAnything()))
+        if (end->playlist_entry_id == m_entryId
+            && (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT
+                || (end->reason == MPV_END_FILE_REASON_EOF && !playedAnything())))
             showFailure();
         break;
     }
     default:
+        break;
+    }
+}
+
+void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_property& property)
+{
+    if (property.format == MPV_FORMAT_NONE)
+        return;
+    const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(property.data) : 0;
+    const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int*>(property.data);
+    switch (id) {
+    case TimePos:
+        m_position = number;
+        m_controls->setPosition(number);
+        break;
+    case Duration:
+        m_duration = number;
+        m_controls->setDuration(number);
+        break;
+    case Volume:
+        m_controls->setVolume(int(number));
+        break;
+    case Pause:
+        m_paused = flag;
+        m_controls->setPaused(flag);
+        break;
+    case Mute:
+        m_muted = flag;
+        m_controls->setMuted(flag);
+        break;
+    case VideoConfigured:
+        m_hasPlayed = m_hasPlayed || flag;
+        break;
+    case AudioOutput:
+        // Sound is opened once the first audio has been decoded.
+        m_hasPlayed = true;
+        break;
+    case EndReached:
+        // The last frame stays at the end, so a file that ends before anything
+        // was shown or heard would otherwise leave a silent black area.
+        if (flag && !playedAnything())
+            showFailure();
         break;
     }
 }

@@ -10,6 +10,7 @@
 
 class MovieControls;
 struct mpv_event;
+struct mpv_event_property;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -66,6 +67,7 @@ private:
     void startPlayer(const QString& location);
     void handleEvents();
     void handleEvent(const mpv_event& event);
+    void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
     void renderFrame();
     void showFailure();
     bool playedAnything() const;

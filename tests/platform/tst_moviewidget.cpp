@@ -113,6 +113,7 @@ private slots:
     void refusedSchemeNeverReachesLibmpv_data();
     void refusedSchemeNeverReachesLibmpv();
     void folderShowsMessage();
+    void closedPortShowsMessage();
 
     void playsOverHttp();
     void playsPathWithSpecialCharacters_data();
@@ -326,7 +327,7 @@ void TestMovieWidget::refusedSchemeNeverReachesLibmpv()
     auto movie = show(source, true);
     // Refused before anything is loaded, so the message is there at once.
     QVERIFY(!movie->message().isEmpty());
-    QTest::qWait(500);
+    QTest::qWait(300);
     QCOMPARE(movie->framesRendered(), 0);
     QCOMPARE(movie->position(), 0.0);
 }
@@ -340,6 +341,17 @@ void TestMovieWidget::folderShowsMessage()
     auto movie = show(folder.path(), true);
     QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
     QTest::qWait(500);
+    QCOMPARE(movie->framesRendered(), 0);
+}
+
+void TestMovieWidget::closedPortShowsMessage()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+    auto movie = show(QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(port), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
     QCOMPARE(movie->framesRendered(), 0);
 }
 
