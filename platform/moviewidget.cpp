@@ -74,6 +74,17 @@ void FreeInBackground(mpv_handle* mpv, mpv_render_context* render)
     }).detach();
 }
 
+// libmpv leaves the fourth byte of each pixel undefined (often 0), while the
+// image's format, and any copy of it such as a screenshot, needs it at 0xff.
+void MakeOpaque(uchar* pixels, QSize size, std::size_t stride)
+{
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels + stride * std::size_t(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+}
+
 } // namespace
 
 void MovieWidget::AlignedFree::operator()(uchar* pixels) const
@@ -335,6 +346,7 @@ void MovieWidget::renderFrame()
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_render, parameters);
+    MakeOpaque(m_pixels.get(), size, stride);
     update(pictureRect());
 }
 

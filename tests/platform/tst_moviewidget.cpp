@@ -262,6 +262,11 @@ void TestMovieWidget::pictureIsLetterboxed()
     };
     QTRY_VERIFY2_WITH_TIMEOUT(near(LitBounds(Picture(*movie)), shown),
                               qPrintable(QDebug::toString(LitBounds(Picture(*movie)))), Timeout);
+    // Every pixel is opaque as stored, since a screenshot of it is saved as it is.
+    const QImage grabbed = movie->grab().toImage();
+    QCOMPARE(grabbed.format(), QImage::Format_RGB32);
+    for (const QPoint point : {shown.center(), QPoint(1, 1), QPoint(size.width() - 2, size.height() - 2)})
+        QCOMPARE(reinterpret_cast<const QRgb*>(grabbed.constScanLine(point.y()))[point.x()] >> 24, 0xffu);
 }
 
 void TestMovieWidget::lastFrameStaysAtTheEnd()
