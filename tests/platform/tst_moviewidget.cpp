@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QSlider>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -104,6 +106,8 @@ private slots:
     void clickOnPictureTogglesPause();
     void playButtonTogglesPause();
     void controlBarTakesBottomRows();
+    void seekBarAndTimesFollowTheMovie();
+    void muteButtonMutes();
     void pictureIsLetterboxed_data();
     void pictureIsLetterboxed();
     void lastFrameStaysAtTheEnd();
@@ -232,6 +236,40 @@ void TestMovieWidget::controlBarTakesBottomRows()
     movie->resize(640, 300);
     QCOMPARE(controls->geometry(), QRect(0, 280, 640, 20));
     QCOMPARE(movie->pictureRect(), QRect(0, 0, 640, 280));
+}
+
+void TestMovieWidget::seekBarAndTimesFollowTheMovie()
+{
+    auto movie = show(fixture("h264-aac.flv"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0 && movie->duration() > 2.5, Timeout);
+    auto* times = movie->findChild<MovieControls*>()->findChild<QLabel*>();
+    auto* seekBar = movie->findChild<MovieControls*>()->findChild<QSlider*>();
+    QCOMPARE(times->text(), "0:00 / 0:03");
+    const QImage first = Picture(*movie);
+
+    movie->seek(2.2);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->position() - 2.2) < 0.1, Timeout);
+    QCOMPARE(times->text(), "0:02 / 0:03");
+    QVERIFY(std::abs(seekBar->value() - 2200) <= 100);
+    QVERIFY(movie->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(Picture(*movie) != first, Timeout);
+
+    // A click on the groove steps back a second.
+    seekBar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->position() - 1.2) < 0.1, Timeout);
+}
+
+void TestMovieWidget::muteButtonMutes()
+{
+    auto movie = show(fixture("h264-aac.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QVERIFY(!movie->isMuted());
+    const auto buttons = movie->findChild<MovieControls*>()->findChildren<QToolButton*>();
+    QCOMPARE(buttons.size(), 2);
+    QTest::mouseClick(buttons.last(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->isMuted(), Timeout);
+    QTest::mouseClick(buttons.last(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->isMuted(), Timeout);
 }
 
 void TestMovieWidget::pictureIsLetterboxed_data()
