@@ -155,6 +155,11 @@ void MovieWidget::startPlayer(const QString& location)
         {"terminal", "no"},
         {"msg-level", "all=no"},
         {"resume-playback", "no"},
+        // Only FLV is read. libmpv would otherwise recognise by content files
+        // that name other files or addresses to play (EDL, playlists, ffconcat,
+        // archives), so a file named .flv could make it read anything.
+        {"demuxer", "lavf"},
+        {"demuxer-lavf-format", "flv"},
         // A movie is one file: no subtitles or cover pictures looked for beside it.
         {"sub-auto", "no"},
         {"cover-art-auto", "no"},

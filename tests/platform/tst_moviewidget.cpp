@@ -333,6 +333,9 @@ void TestMovieWidget::unplayableShowsMessage_data()
     QTest::newRow("zero bytes") << "empty.flv" << QByteArray();
     QTest::newRow("random bytes") << "noise.flv" << noise;
     QTest::newRow("missing file") << "missing.flv" << QByteArray("(none)");
+    QTest::newRow("playlist named .flv") << "list.flv" << "#EXTM3U\n" + fixture("short.flv").toUtf8() + "\n";
+    QTest::newRow("edl named .flv") << "edl.flv" << "# mpv EDL v0\n" + fixture("short.flv").toUtf8() + "\n";
+    QTest::newRow("ffconcat named .flv") << "concat.flv" << QByteArray("ffconcat version 1.0\nfile short.flv\n");
 }
 
 void TestMovieWidget::unplayableShowsMessage()
