@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@ struct Figures {
     double peakMegabytes = 0;
     double firstFrameMs = -1;
     int frames = 0;
+    double laterFirstFrameMs = -1;
 };
 
 double CpuSeconds(const rusage& usage)
@@ -75,8 +77,10 @@ Figures PlayInKorvalo(const QString& clip)
                      [&] { figures.firstFrameMs = double(clock.nsecsElapsed()) / 1e6; });
     layout->addWidget(movie);
     movie->show();
-    QTimer::singleShot(PlaySeconds * 1000, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
+    // A loop of its own: quitting the application would close the window.
+    QEventLoop loop;
+    QTimer::singleShot(PlaySeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     figures.frames = movie->framesRendered();
     delete movie;
 
@@ -84,6 +88,20 @@ Figures PlayInKorvalo(const QString& clip)
     getrusage(RUSAGE_SELF, &after);
     figures.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
     figures.peakMegabytes = double(after.ru_maxrss) / 1024;
+
+    // A later movie in the same process starts without libmpv's first-use costs.
+    clock.restart();
+    movie = new MovieWidget(clip, true, &window);
+    QObject::connect(movie, &MovieWidget::firstFramePainted, movie, [&] {
+        figures.laterFirstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+        loop.quit();
+    });
+    layout->addWidget(movie);
+    movie->show();
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    delete movie;
+
     return figures;
 }
 
@@ -161,5 +179,7 @@ int main(int argc, char* argv[])
     std::printf("%-22s %12d %12s\n", "frames shown", korvalo.frames, "-");
     std::printf("%-22s %12.1f %12s   goal: <= 150 ms (%s)\n", "first frame (ms)", korvalo.firstFrameMs, "-",
                 Verdict(korvalo.firstFrameMs >= 0 && korvalo.firstFrameMs <= 150));
+    std::printf("%-22s %12.1f %12s   (a later movie in the same process)\n", "first frame (ms)",
+                korvalo.laterFirstFrameMs, "-");
     return 0;
 }
