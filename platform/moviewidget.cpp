@@ -74,6 +74,50 @@ void FreeInBackground(mpv_handle* mpv, mpv_render_context* render)
     }).detach();
 }
 
+void SetComponentOptions(mpv_handle* mpv, bool autoStart)
+{
+    // A component, not the user's mpv: no mpv.conf, scripts, downloader, on-screen
+    // controller, key bindings, terminal output or remembered positions.
+    const std::pair<const char*, const char*> options[] = {
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"osc", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"terminal", "no"},
+        {"msg-level", "all=no"},
+        {"resume-playback", "no"},
+        // Only FLV is read. libmpv would otherwise recognise by content files
+        // that name other files or addresses to play (EDL, playlists, ffconcat,
+        // archives), so a file named .flv could make it read anything.
+        {"demuxer", "lavf"},
+        {"demuxer-lavf-format", "flv"},
+        // A movie is one file: no subtitles or cover pictures looked for beside it.
+        {"sub-auto", "no"},
+        {"cover-art-auto", "no"},
+        {"vo", "libmpv"},
+        // The desktop's sound servers, then the sound card; without any of them the
+        // movie still plays, timed as if it had sound. Outputs rarely found on a
+        // desktop are not tried, as some take a long time to fail.
+        {"ao", "pipewire,pulse,alsa,jack"},
+        {"audio-fallback-to-null", "yes"},
+        // The core stays up after the file ends or fails, and the last frame stays.
+        {"idle", "yes"},
+        {"keep-open", "yes"},
+        {"network-timeout", NetworkTimeoutSeconds},
+        // Frames are rendered when they are due rather than by blocking the render call.
+        {"video-timing-offset", "0"},
+        {"pause", autoStart ? "no" : "yes"},
+    };
+    // An option this libmpv does not know is left out rather than fatal.
+    for (const auto& [name, value] : options)
+        mpv_set_option_string(mpv, name, value);
+}
+
 // libmpv leaves the fourth byte of each pixel undefined (often 0), while the
 // image's format, and any copy of it such as a screenshot, needs it at 0xff.
 void MakeOpaque(uchar* pixels, QSize size, std::size_t stride)
@@ -140,45 +184,7 @@ void MovieWidget::startPlayer(const QString& location)
         showFailure();
         return;
     }
-    // A component, not the user's mpv: no mpv.conf, scripts, downloader, on-screen
-    // controller, key bindings, terminal output or remembered positions.
-    const std::pair<const char*, const char*> options[] = {
-        {"config", "no"},
-        {"load-scripts", "no"},
-        {"ytdl", "no"},
-        {"osc", "no"},
-        {"load-stats-overlay", "no"},
-        {"load-osd-console", "no"},
-        {"load-auto-profiles", "no"},
-        {"input-default-bindings", "no"},
-        {"input-vo-keyboard", "no"},
-        {"terminal", "no"},
-        {"msg-level", "all=no"},
-        {"resume-playback", "no"},
-        // Only FLV is read. libmpv would otherwise recognise by content files
-        // that name other files or addresses to play (EDL, playlists, ffconcat,
-        // archives), so a file named .flv could make it read anything.
-        {"demuxer", "lavf"},
-        {"demuxer-lavf-format", "flv"},
-        // A movie is one file: no subtitles or cover pictures looked for beside it.
-        {"sub-auto", "no"},
-        {"cover-art-auto", "no"},
-        {"vo", "libmpv"},
-        // The desktop's sound servers, then the sound card; without any of them the
-        // movie still plays, timed as if it had sound. Outputs rarely found on a
-        // desktop are not tried, as some take a long time to fail.
-        {"ao", "pipewire,pulse,alsa,jack"},
-        {"audio-fallback-to-null", "yes"},
-        // The core stays up after the file ends or fails, and the last frame stays.
-        {"idle", "yes"},
-        {"keep-open", "yes"},
-        {"network-timeout", NetworkTimeoutSeconds},
-        // Frames are rendered when they are due rather than by blocking the render call.
-        {"video-timing-offset", "0"},
-        {"pause", m_autoStart ? "no" : "yes"},
-    };
-    for (const auto& [name, value] : options)
-        mpv_set_option_string(m_mpv, name, value);
+    SetComponentOptions(m_mpv, m_autoStart);
     if (mpv_initialize(m_mpv) < 0) {
         showFailure();
         return;
