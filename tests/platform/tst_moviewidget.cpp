@@ -111,6 +111,7 @@ private slots:
     void pictureIsLetterboxed_data();
     void pictureIsLetterboxed();
     void lastFrameStaysAtTheEnd();
+    void grabOfAncestorShowsPicture();
 
     void unplayableShowsMessage_data();
     void unplayableShowsMessage();
@@ -313,6 +314,18 @@ void TestMovieWidget::lastFrameStaysAtTheEnd()
     QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused() && movie->position() > 0.3, Timeout);
     QVERIFY(movie->message().isEmpty());
     QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
+}
+
+void TestMovieWidget::grabOfAncestorShowsPicture()
+{
+    QWidget panel;
+    panel.resize(502, 395);
+    auto* movie = new MovieWidget(fixture("h264-aac.flv"), false, &panel);
+    movie->setGeometry(1, 0, 500, 395);
+    panel.show();
+    QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
+    const QImage shown = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.copy(movie->geometry().adjusted(0, 0, 0, -MovieWidget::ControlBarHeight)), Picture(*movie));
 }
 
 void TestMovieWidget::unplayableShowsMessage_data()
