@@ -22,7 +22,7 @@ public:
     void setMuted(bool muted);
     void setVolume(int percent);
 
-    // Mm:ss (or h:mm:ss) of a time in seconds.
+    // A time in seconds as m:ss, or h:mm:ss from an hour on.
     static QString TimeText(double seconds);
 
 signals:

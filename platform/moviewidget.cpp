@@ -29,7 +29,7 @@ constexpr const char* NetworkTimeoutSeconds = "15";
 // libmpv renders fastest into rows and a buffer aligned to 64 bytes.
 constexpr std::size_t PixelAlignment = 64;
 
-enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume };
+enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached };
 
 // libmpv is freed on a thread of its own, since freeing it can wait on a network
 // read. Those threads are counted so the application can let them finish before
@@ -72,6 +72,61 @@ void FreeInBackground(mpv_handle* mpv, mpv_render_context* render)
         --teardowns.running;
         teardowns.finished.notify_all();
     }).detach();
+}
+
+void SetComponentOptions(mpv_handle* mpv, bool autoStart)
+{
+    // A component, not the user's mpv: no mpv.conf, scripts, downloader, on-screen
+    // controller, key bindings, terminal output or remembered positions.
+    const std::pair<const char*, const char*> options[] = {
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"osc", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"terminal", "no"},
+        {"msg-level", "all=no"},
+        {"resume-playback", "no"},
+        // Only FLV is read. libmpv would otherwise recognise by content files
+        // that name other files or addresses to play (EDL, playlists, ffconcat,
+        // archives), so a file named .flv could make it read anything.
+        {"demuxer", "lavf"},
+        {"demuxer-lavf-format", "flv"},
+        // A movie is one file: no subtitles or cover pictures looked for beside it.
+        {"sub-auto", "no"},
+        {"cover-art-auto", "no"},
+        {"vo", "libmpv"},
+        // The desktop's sound servers, then the sound card; without any of them the
+        // movie still plays, timed as if it had sound. Outputs rarely found on a
+        // desktop are not tried, as some take a long time to fail.
+        {"ao", "pipewire,pulse,alsa,jack"},
+        {"audio-fallback-to-null", "yes"},
+        // The core stays up after the file ends or fails, and the last frame stays.
+        {"idle", "yes"},
+        {"keep-open", "yes"},
+        {"network-timeout", NetworkTimeoutSeconds},
+        // Frames are rendered when they are due rather than by blocking the render call.
+        {"video-timing-offset", "0"},
+        {"pause", autoStart ? "no" : "yes"},
+    };
+    // An option this libmpv does not know is left out rather than fatal.
+    for (const auto& [name, value] : options)
+        mpv_set_option_string(mpv, name, value);
+}
+
+// libmpv leaves the fourth byte of each pixel undefined (often 0), while the
+// image's format, and any copy of it such as a screenshot, needs it at 0xff.
+void MakeOpaque(uchar* pixels, QSize size, std::size_t stride)
+{
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels + stride * std::size_t(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
 }
 
 } // namespace
@@ -129,31 +184,7 @@ void MovieWidget::startPlayer(const QString& location)
         showFailure();
         return;
     }
-    // A component, not the user's mpv: no mpv.conf, scripts, downloader, on-screen
-    // controller, key bindings, terminal output or remembered positions.
-    const std::pair<const char*, const char*> options[] = {
-        {"config", "no"},
-        {"load-scripts", "no"},
-        {"ytdl", "no"},
-        {"osc", "no"},
-        {"input-default-bindings", "no"},
-        {"input-vo-keyboard", "no"},
-        {"terminal", "no"},
-        {"msg-level", "all=no"},
-        {"resume-playback", "no"},
-        {"vo", "libmpv"},
-        // Without a sound device the movie still plays, timed as if it had one.
-        {"audio-fallback-to-null", "yes"},
-        // The core stays up after the file ends or fails, and the last frame stays.
-        {"idle", "yes"},
-        {"keep-open", "yes"},
-        {"network-timeout", NetworkTimeoutSeconds},
-        // Frames are rendered when they are due rather than by blocking the render call.
-        {"video-timing-offset", "0"},
-        {"pause", m_autoStart ? "no" : "yes"},
-    };
-    for (const auto& [name, value] : options)
-        mpv_set_option_string(m_mpv, name, value);
+    SetComponentOptions(m_mpv, m_autoStart);
     if (mpv_initialize(m_mpv) < 0) {
         showFailure();
         return;
@@ -164,6 +195,9 @@ void MovieWidget::startPlayer(const QString& location)
     mpv_observe_property(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, Mute, "mute", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, Volume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, VideoConfigured, "vo-configured", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, AudioOutput, "current-ao", MPV_FORMAT_STRING);
+    mpv_observe_property(m_mpv, EndReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(m_mpv, &MovieWidget::OnWakeup, this);
 
     char apiType[] = MPV_RENDER_API_TYPE_SW;
@@ -216,31 +250,9 @@ void MovieWidget::handleEvents()
 void MovieWidget::handleEvent(const mpv_event& event)
 {
     switch (event.event_id) {
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto* property = static_cast<const mpv_event_property*>(event.data);
-        if (property->format == MPV_FORMAT_DOUBLE) {
-            const double value = *static_cast<const double*>(property->data);
-            if (event.reply_userdata == TimePos) {
-                m_position = value;
-                m_controls->setPosition(value);
-            } else if (event.reply_userdata == Duration) {
-                m_duration = value;
-                m_controls->setDuration(value);
-            } else if (event.reply_userdata == Volume) {
-                m_controls->setVolume(int(value));
-            }
-        } else if (property->format == MPV_FORMAT_FLAG) {
-            const bool value = *static_cast<const int*>(property->data);
-            if (event.reply_userdata == Pause) {
-                m_paused = value;
-                m_controls->setPaused(value);
-            } else if (event.reply_userdata == Mute) {
-                m_muted = value;
-                m_controls->setMuted(value);
-            }
-        }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
         break;
-    }
     case MPV_EVENT_START_FILE: {
         // Only the file given is played: a folder or playlist expands into other
         // entries, which would start files nobody chose.
@@ -251,21 +263,64 @@ void MovieWidget::handleEvent(const mpv_event& event)
             showFailure();
         break;
     }
-    case MPV_EVENT_FILE_LOADED:
-        m_loaded = true;
-        break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->playlist_entry_id != m_entryId)
-            break;
-        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT
-            || (end->reason == MPV_END_FILE_REASON_EOF && m_framesRendered == 0 && !m_loaded))
+        if (end->playlist_entry_id == m_entryId
+            && (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT
+                || (end->reason == MPV_END_FILE_REASON_EOF && !playedAnything())))
             showFailure();
         break;
     }
     default:
         break;
     }
+}
+
+void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_property& property)
+{
+    if (property.format == MPV_FORMAT_NONE)
+        return;
+    const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(property.data) : 0;
+    const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int*>(property.data);
+    switch (id) {
+    case TimePos:
+        m_position = number;
+        m_controls->setPosition(number);
+        break;
+    case Duration:
+        m_duration = number;
+        m_controls->setDuration(number);
+        break;
+    case Volume:
+        m_controls->setVolume(int(number));
+        break;
+    case Pause:
+        m_paused = flag;
+        m_controls->setPaused(flag);
+        break;
+    case Mute:
+        m_muted = flag;
+        m_controls->setMuted(flag);
+        break;
+    case VideoConfigured:
+        m_hasPlayed = m_hasPlayed || flag;
+        break;
+    case AudioOutput:
+        // Sound is opened once the first audio has been decoded.
+        m_hasPlayed = true;
+        break;
+    case EndReached:
+        // The last frame stays at the end, so a file that ends before anything
+        // was shown or heard would otherwise leave a silent black area.
+        if (flag && !playedAnything())
+            showFailure();
+        break;
+    }
+}
+
+bool MovieWidget::playedAnything() const
+{
+    return m_hasPlayed || m_framesRendered > 0;
 }
 
 void MovieWidget::renderFrame()
@@ -302,6 +357,7 @@ void MovieWidget::renderFrame()
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_render, parameters);
+    MakeOpaque(m_pixels.get(), size, stride);
     update(pictureRect());
 }
 

@@ -10,6 +10,7 @@
 
 class MovieControls;
 struct mpv_event;
+struct mpv_event_property;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -66,8 +67,10 @@ private:
     void startPlayer(const QString& location);
     void handleEvents();
     void handleEvent(const mpv_event& event);
+    void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
     void renderFrame();
     void showFailure();
+    bool playedAnything() const;
     void command(std::initializer_list<const char*> arguments);
 
     QString m_source;
@@ -85,7 +88,7 @@ private:
     double m_duration = 0;
     bool m_paused;
     bool m_muted = false;
-    bool m_loaded = false;
+    bool m_hasPlayed = false;
     std::int64_t m_entryId = 0;
     int m_framesRendered = 0;
     bool m_firstFramePainted = false;

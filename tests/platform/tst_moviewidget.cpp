@@ -1,0 +1,499 @@
+#include "platform/moviecontrols.h"
+#include "platform/moviewidget.h"
+#include "support/flvfixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int Timeout = 10000;
+const QSize MovieSize(500, 395);
+
+QImage Picture(MovieWidget& movie)
+{
+    return movie.grab(movie.pictureRect()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool IsBlack(QRgb pixel)
+{
+    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
+}
+
+// Share of pixels in area that are not black.
+double LitShare(const QImage& image, const QRect& area)
+{
+    int lit = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            lit += !IsBlack(image.pixel(x, y));
+    return double(lit) / (area.width() * area.height());
+}
+
+QRect LitBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!IsBlack(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// Answers every GET with the same bytes, or, when silent, accepts and never answers.
+class TinyHttpServer : public QObject {
+public:
+    explicit TinyHttpServer(QByteArray body, bool silent = false)
+        : m_body(std::move(body)), m_silent(silent)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, &TinyHttpServer::accept);
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
+    }
+    int connections() const { return m_connections; }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            ++m_connections;
+            if (m_silent)
+                continue;
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                m_requests[socket] += socket->readAll();
+                if (!m_requests[socket].contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nContent-Length: "
+                              + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
+                socket->write(m_body);
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
+    QTcpServer m_server;
+    QByteArray m_body;
+    bool m_silent;
+    int m_connections = 0;
+    QHash<QTcpSocket*, QByteArray> m_requests;
+};
+
+} // namespace
+
+class TestMovieWidget : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void playsCodecs_data();
+    void playsCodecs();
+    void withoutAutoStartShowsFirstFramePaused();
+    void clickOnPictureTogglesPause();
+    void playButtonTogglesPause();
+    void controlBarTakesBottomRows();
+    void seekBarAndTimesFollowTheMovie();
+    void muteButtonMutes();
+    void pictureIsLetterboxed_data();
+    void pictureIsLetterboxed();
+    void lastFrameStaysAtTheEnd();
+    void grabOfAncestorShowsPicture();
+
+    void unplayableShowsMessage_data();
+    void unplayableShowsMessage();
+    void refusedSchemeNeverReachesLibmpv_data();
+    void refusedSchemeNeverReachesLibmpv();
+    void folderShowsMessage();
+    void closedPortShowsMessage();
+
+    void playsOverHttp();
+    void playsPathWithSpecialCharacters_data();
+    void playsPathWithSpecialCharacters();
+
+    void manyMoviesInARow();
+    void destroyingWhileNetworkHangsIsPrompt();
+
+    void timeText_data();
+    void timeText();
+
+private:
+    std::unique_ptr<MovieWidget> show(const QString& source, bool autoStart, QSize size = MovieSize);
+    QString fixture(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+void TestMovieWidget::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const struct {
+        const char* name;
+        FlvFixtureOptions options;
+    } fixtures[] = {
+        {"sorenson-mp3.flv", {FlvCodecs::SorensonMp3, 3, {320, 240}}},
+        {"h264-aac.flv", {FlvCodecs::H264Aac, 3, {320, 240}}},
+        {"screen-nelly.flv", {FlvCodecs::ScreenVideoNelly, 3, {320, 240}}},
+        {"sorenson-adpcm.flv", {FlvCodecs::SorensonAdpcm, 3, {320, 240}}},
+        {"wide.flv", {FlvCodecs::H264Aac, 2, {320, 180}}},
+        {"short.flv", {FlvCodecs::SorensonMp3, 0.5, {160, 120}}},
+    };
+    for (const auto& fixture : fixtures) {
+        QString error;
+        QVERIFY2(!MakeFlvFixture(m_dir.filePath(fixture.name), fixture.options, &error).isEmpty(), qPrintable(error));
+    }
+}
+
+std::unique_ptr<MovieWidget> TestMovieWidget::show(const QString& source, bool autoStart, QSize size)
+{
+    auto movie = std::make_unique<MovieWidget>(source, autoStart);
+    movie->resize(size);
+    movie->show();
+    return movie;
+}
+
+void TestMovieWidget::playsCodecs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("sorenson + mp3") << "sorenson-mp3.flv";
+    QTest::newRow("h264 + aac") << "h264-aac.flv";
+    QTest::newRow("screen video + nellymoser") << "screen-nelly.flv";
+    QTest::newRow("sorenson + adpcm") << "sorenson-adpcm.flv";
+}
+
+void TestMovieWidget::playsCodecs()
+{
+    QFETCH(QString, file);
+    auto movie = show(fixture(file), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QVERIFY(!movie->isPaused());
+    const QImage first = Picture(*movie);
+    QVERIFY(LitShare(first, first.rect()) > 0.5);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(Picture(*movie) != first, Timeout);
+    QCOMPARE(movie->duration() > 2.5 && movie->duration() < 3.5, true);
+    QVERIFY(movie->message().isEmpty());
+}
+
+void TestMovieWidget::withoutAutoStartShowsFirstFramePaused()
+{
+    auto movie = show(fixture("h264-aac.flv"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
+    QVERIFY(movie->isPaused());
+    const QImage first = Picture(*movie);
+    // Staying paused can only be seen by letting time pass.
+    QTest::qWait(800);
+    QVERIFY(movie->isPaused());
+    QVERIFY(movie->position() < 0.1);
+    QCOMPARE(Picture(*movie), first);
+}
+
+void TestMovieWidget::clickOnPictureTogglesPause()
+{
+    auto movie = show(fixture("h264-aac.flv"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTest::mouseClick(movie.get(), Qt::LeftButton, {}, movie->pictureRect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->isPaused(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.2, Timeout);
+    QTest::mouseClick(movie.get(), Qt::LeftButton, {}, movie->pictureRect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
+}
+
+void TestMovieWidget::playButtonTogglesPause()
+{
+    auto movie = show(fixture("h264-aac.flv"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    auto* button = movie->findChild<MovieControls*>()->findChild<QToolButton*>();
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->isPaused(), Timeout);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
+}
+
+void TestMovieWidget::controlBarTakesBottomRows()
+{
+    auto movie = show(fixture("h264-aac.flv"), true);
+    auto* controls = movie->findChild<MovieControls*>();
+    QVERIFY(controls);
+    QCOMPARE(controls->geometry(), QRect(0, 375, 500, 20));
+    QCOMPARE(movie->pictureRect(), QRect(0, 0, 500, 375));
+    QVERIFY(controls->isVisible());
+
+    movie->resize(640, 300);
+    QCOMPARE(controls->geometry(), QRect(0, 280, 640, 20));
+    QCOMPARE(movie->pictureRect(), QRect(0, 0, 640, 280));
+}
+
+void TestMovieWidget::seekBarAndTimesFollowTheMovie()
+{
+    auto movie = show(fixture("h264-aac.flv"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0 && movie->duration() > 2.5, Timeout);
+    auto* times = movie->findChild<MovieControls*>()->findChild<QLabel*>();
+    auto* seekBar = movie->findChild<MovieControls*>()->findChild<QSlider*>();
+    QCOMPARE(times->text(), "0:00 / 0:03");
+    const QImage first = Picture(*movie);
+
+    movie->seek(2.2);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->position() - 2.2) < 0.1, Timeout);
+    QCOMPARE(times->text(), "0:02 / 0:03");
+    QVERIFY(std::abs(seekBar->value() - 2200) <= 100);
+    QVERIFY(movie->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(Picture(*movie) != first, Timeout);
+
+    // A click on the groove steps back a second.
+    seekBar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->position() - 1.2) < 0.1, Timeout);
+}
+
+void TestMovieWidget::muteButtonMutes()
+{
+    auto movie = show(fixture("h264-aac.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QVERIFY(!movie->isMuted());
+    const auto buttons = movie->findChild<MovieControls*>()->findChildren<QToolButton*>();
+    QCOMPARE(buttons.size(), 2);
+    QTest::mouseClick(buttons.last(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->isMuted(), Timeout);
+    QTest::mouseClick(buttons.last(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->isMuted(), Timeout);
+}
+
+void TestMovieWidget::pictureIsLetterboxed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("shown");
+
+    // 16:9 in 500 x 375: 500 x 281, bars of 47 above and below.
+    QTest::newRow("bars above and below") << "wide.flv" << MovieSize << QRect(0, 47, 500, 281);
+    // 4:3 in 600 x 375: 500 x 375, bars of 50 left and right.
+    QTest::newRow("bars left and right") << "h264-aac.flv" << QSize(600, 395) << QRect(50, 0, 500, 375);
+}
+
+void TestMovieWidget::pictureIsLetterboxed()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(QRect, shown);
+    auto movie = show(fixture(file), false, size);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QCOMPARE(Picture(*movie).size(), movie->pictureRect().size());
+    // The test picture reaches every edge of its frame somewhere, so the lit
+    // pixels span exactly the shown rectangle, give or take scaling blur.
+    auto near = [](const QRect& a, const QRect& b) {
+        return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1
+            && std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(near(LitBounds(Picture(*movie)), shown),
+                              qPrintable(QDebug::toString(LitBounds(Picture(*movie)))), Timeout);
+    // Every pixel is opaque as stored, since a screenshot of it is saved as it is.
+    const QImage grabbed = movie->grab().toImage();
+    QCOMPARE(grabbed.format(), QImage::Format_RGB32);
+    for (const QPoint point : {shown.center(), QPoint(1, 1), QPoint(size.width() - 2, size.height() - 2)})
+        QCOMPARE(reinterpret_cast<const QRgb*>(grabbed.constScanLine(point.y()))[point.x()] >> 24, 0xffu);
+}
+
+void TestMovieWidget::lastFrameStaysAtTheEnd()
+{
+    auto movie = show(fixture("short.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused() && movie->position() > 0.3, Timeout);
+    QVERIFY(movie->message().isEmpty());
+    QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
+}
+
+void TestMovieWidget::grabOfAncestorShowsPicture()
+{
+    QWidget panel;
+    panel.resize(502, 395);
+    auto* movie = new MovieWidget(fixture("h264-aac.flv"), false, &panel);
+    movie->setGeometry(1, 0, 500, 395);
+    panel.show();
+    QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
+    const QImage shown = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.copy(movie->geometry().adjusted(0, 0, 0, -MovieWidget::ControlBarHeight)), Picture(*movie));
+}
+
+void TestMovieWidget::unplayableShowsMessage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QFile flv(fixture("h264-aac.flv"));
+    QVERIFY(flv.open(QIODevice::ReadOnly));
+    const QByteArray whole = flv.readAll();
+    QByteArray noise(64 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& byte : noise)
+        byte = char(random());
+
+    QTest::newRow("header only") << "header.flv" << whole.left(13);
+    QTest::newRow("cut inside the first tags") << "cut.flv" << whole.left(400);
+    QTest::newRow("zero bytes") << "empty.flv" << QByteArray();
+    QTest::newRow("random bytes") << "noise.flv" << noise;
+    QTest::newRow("missing file") << "missing.flv" << QByteArray("(none)");
+    QTest::newRow("playlist named .flv") << "list.flv" << "#EXTM3U\n" + fixture("short.flv").toUtf8() + "\n";
+    QTest::newRow("edl named .flv") << "edl.flv" << "# mpv EDL v0\n" + fixture("short.flv").toUtf8() + "\n";
+    QTest::newRow("ffconcat named .flv") << "concat.flv" << QByteArray("ffconcat version 1.0\nfile short.flv\n");
+}
+
+void TestMovieWidget::unplayableShowsMessage()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = fixture(name);
+    if (bytes != "(none)") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    auto movie = show(path, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
+    QCOMPARE(movie->framesRendered(), 0);
+    // The text is drawn in the picture area: some pixels are lit, most are black.
+    const double lit = LitShare(Picture(*movie), movie->pictureRect());
+    QVERIFY(lit > 0 && lit < 0.2);
+}
+
+void TestMovieWidget::refusedSchemeNeverReachesLibmpv_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("lavfi") << "lavfi://testsrc";
+    QTest::newRow("av") << "av://lavfi:testsrc";
+    QTest::newRow("edl") << "edl://" + fixture("h264-aac.flv");
+    QTest::newRow("fd") << "fd://0";
+    QTest::newRow("memory") << "memory://FLV";
+    QTest::newRow("empty") << "";
+}
+
+void TestMovieWidget::refusedSchemeNeverReachesLibmpv()
+{
+    QFETCH(QString, source);
+    auto movie = show(source, true);
+    // Refused before anything is loaded, so the message is there at once.
+    QVERIFY(!movie->message().isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(movie->framesRendered(), 0);
+    QCOMPARE(movie->position(), 0.0);
+}
+
+void TestMovieWidget::folderShowsMessage()
+{
+    // A folder of movies must not turn into a playlist of them.
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(fixture("short.flv"), folder.filePath("a.flv")));
+    QVERIFY(QFile::copy(fixture("short.flv"), folder.filePath("b.flv")));
+    auto movie = show(folder.path(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
+    QTest::qWait(500);
+    QCOMPARE(movie->framesRendered(), 0);
+}
+
+void TestMovieWidget::closedPortShowsMessage()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+    auto movie = show(QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(port), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
+    QCOMPARE(movie->framesRendered(), 0);
+}
+
+void TestMovieWidget::playsOverHttp()
+{
+    QFile flv(fixture("h264-aac.flv"));
+    QVERIFY(flv.open(QIODevice::ReadOnly));
+    TinyHttpServer server(flv.readAll());
+    auto movie = show(server.url("clip.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
+    QVERIFY(movie->message().isEmpty());
+}
+
+void TestMovieWidget::playsPathWithSpecialCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("ampersand, quote, %41, hash, question, blanks, letters")
+        << QString::fromUtf8("a & b's %41 #1? ü ñ 漢字.flv") << false;
+    QTest::newRow("relative, like stdin") << "-" << true;
+    QTest::newRow("relative, like an option") << "--vo=null.flv" << true;
+    QTest::newRow("relative, like a protocol") << "av:lavfi:x.flv" << true;
+    QTest::newRow("relative, at sign") << "@clip.flv" << true;
+}
+
+void TestMovieWidget::playsPathWithSpecialCharacters()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, relative);
+    QVERIFY(QFile::copy(fixture("short.flv"), fixture(name)));
+    const QString current = QDir::currentPath();
+    if (relative)
+        QDir::setCurrent(m_dir.path());
+    auto movie = show(relative ? name : fixture(name), true);
+    QDir::setCurrent(current);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QVERIFY(movie->message().isEmpty());
+    QVERIFY(QFile::remove(fixture(name)));
+}
+
+void TestMovieWidget::manyMoviesInARow()
+{
+    for (int i = 0; i < 100; ++i) {
+        auto movie = show(fixture("short.flv"), true);
+        if (i % 10 == 0)
+            QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+        else
+            QCoreApplication::processEvents();
+    }
+    auto movie = show(fixture("short.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+}
+
+void TestMovieWidget::destroyingWhileNetworkHangsIsPrompt()
+{
+    TinyHttpServer server({}, true);
+    auto movie = show(server.url("clip.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(server.connections() > 0, Timeout);
+    QElapsedTimer timer;
+    timer.start();
+    movie.reset();
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestMovieWidget::timeText_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0:00";
+    QTest::newRow("under a second") << 0.99 << "0:00";
+    QTest::newRow("minutes") << 754.2 << "12:34";
+    QTest::newRow("hours") << 3723.0 << "1:02:03";
+    QTest::newRow("negative") << -3.0 << "0:00";
+    QTest::newRow("unknown") << qQNaN() << "0:00";
+}
+
+void TestMovieWidget::timeText()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(MovieControls::TimeText(seconds), text);
+}
+
+QTEST_MAIN(TestMovieWidget)
+#include "tst_moviewidget.moc"
