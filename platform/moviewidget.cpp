@@ -1,5 +1,6 @@
 #include "platform/moviewidget.h"
 
+#include "platform/filenamecodec.h"
 #include "platform/moviecontrols.h"
 #include "platform/moviesource.h"
 
@@ -212,7 +213,7 @@ void MovieWidget::startPlayer(const QString& location)
     }
     mpv_render_context_set_update_callback(m_render, &MovieWidget::OnRenderUpdate, this);
 
-    const QByteArray file = location.toUtf8();
+    const QByteArray file = EncodeFileName(location);
     command({"loadfile", file.constData()});
 }
 
