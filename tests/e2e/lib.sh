@@ -19,21 +19,21 @@ fail() {
     exit 1
 }
 
-# e2e_start_x WIDTH HEIGHT: a fresh X server on a free display.
+# e2e_start_x WIDTH HEIGHT: a fresh X server; it picks a free display itself,
+# so scenarios running side by side never share one.
 e2e_start_x() {
-    local display
-    for display in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-        Xvfb ":$display" -screen 0 "${1}x${2}x24" -nolisten tcp >/dev/null 2>&1 &
-        XVFB_PID=$!
-        export DISPLAY=":$display"
-        for _ in $(seq 50); do
-            xdpyinfo >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        kill "$XVFB_PID" 2>/dev/null || true
+    local fifo="$WORK/displayfd" display=
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    read -r -t 20 display <"$fifo" || true
+    [ -n "$display" ] || fail "no X server could be started"
+    export DISPLAY=":$display"
+    for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
     done
-    fail "no X server could be started"
+    fail "the X server on $DISPLAY does not answer"
 }
 
 # e2e_install: the real binary, alone in a fresh folder, which becomes its
