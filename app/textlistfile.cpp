@@ -2,6 +2,7 @@
 
 #include "platform/apperror.h"
 #include "platform/atomicfile.h"
+#include "platform/filenamecodec.h"
 
 #include <cstring>
 
@@ -30,7 +31,7 @@ QStringList ParseTextList(const QByteArray& bytes)
         if (lf < pos)
             lf = Next(pos, end, '\n');
         const char* lineEnd = cr < lf ? cr : lf;
-        entries.append(QString::fromLocal8Bit(pos, lineEnd - pos));
+        entries.append(DecodeFileName(QByteArrayView(pos, lineEnd - pos)));
         if (lineEnd == end)
             break;
         pos = lineEnd + ((*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n') ? 2 : 1);
@@ -42,7 +43,7 @@ QByteArray FormatTextList(const QStringList& entries)
 {
     QByteArray bytes;
     for (const QString& entry : entries) {
-        bytes += entry.toLocal8Bit();
+        bytes += EncodeFileName(entry);
         bytes += "\r\n";
     }
     return bytes;

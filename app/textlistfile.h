@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// Favorites.dat, Recent.dat and Url.dat: 8-bit text, one entry per line.
+// Favorites.dat, Recent.dat and Url.dat: 8-bit text, one entry per line. The
+// bytes of an entry come back unchanged, even where they are not UTF-8, as file
+// names may not be.
 
 // Every line break form ends an entry (CR LF, lone CR, lone LF); a NUL byte ends
 // the text. Throws AppError "Cannot open file <path>".
