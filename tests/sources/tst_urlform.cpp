@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -74,6 +77,9 @@ private slots:
     void clearHistoryWriteFailureIgnored();
     void historyFileRules_data();
     void historyFileRules();
+    void unplayableAddressShowsMovieMessage_data();
+    void unplayableAddressShowsMovieMessage();
+    void hangingServerNeverFreezesWindow();
 
 private:
     QString urlFile() const { return m_dir->filePath("Url.dat"); }
@@ -442,6 +448,72 @@ void TestURLForm::historyFileRules()
     URLForm->hide();
     QCOMPARE(shown, expected);
     QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestURLForm::unplayableAddressShowsMovieMessage_data()
+{
+    QTest::addColumn<bool>("serverAnswers");
+    QTest::newRow("closed port") << false;
+    QTest::newRow("not a video") << true;
+}
+
+void TestURLForm::unplayableAddressShowsMovieMessage()
+{
+    QFETCH(bool, serverAnswers);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort());
+    if (serverAnswers) {
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 26\r\n"
+                          "Connection: close\r\n\r\n<html>not a video</html>\r\n");
+            socket->disconnectFromHost();
+        });
+    } else {
+        server.close();
+    }
+    openAddress(address);
+    MovieWidget* movie = m_form->WebBrowser1->movie();
+    QVERIFY(movie);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), 10000);
+    QCOMPARE(m_form->CurrentFLV, address);
+    QCOMPARE(fileBytes(), (address + "\r\n").toUtf8());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestURLForm::hangingServerNeverFreezesWindow()
+{
+    // Accepts and never answers.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString hanging = QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort());
+    openAddress(hanging);
+    QTRY_VERIFY(server.hasPendingConnections() || !server.findChildren<QTcpSocket*>().isEmpty());
+
+    // The event loop keeps turning while libmpv waits for the server.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    tick.start(20);
+    QTest::qWait(1500);
+    tick.stop();
+    QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("stalled for %1 ms").arg(longestGap)));
+    QVERIFY(m_form->WebBrowser1->movie()->message().isEmpty());
+
+    // Another address replaces the stalled movie without waiting for it.
+    const QString next = QStringLiteral("http://127.0.0.1:9/next.flv");
+    clock.restart();
+    openAddress(next);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), next);
+    QCOMPARE(fileBytes(), (hanging + "\r\n" + next + "\r\n").toUtf8());
 }
 
 QTEST_MAIN(TestURLForm)
