@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
@@ -87,8 +88,17 @@ public:
     // The application-wide key hook: a key release closes the full-screen window.
     void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
 
-    // Favourites.
+    // Favourites: the Favorites menu, the file list popup's "Add To Favorites"
+    // and the entries that play a stored source.
+    void FavoritesClick();
+    void AddToFavorites1Click();
+    void AddToFavorites2Click();
+    void ResetandClear1Click();
     void FavoriteClick(QAction* entry);
+
+    // URL history: File > "Open FLV URL..." and Options > "Clear URL History".
+    void OpenURLClick();
+    void ClearURLHistory1Click();
 
     // Something is playing: a source is chosen and the player page shows.
     bool SomethingPlaying() const;
@@ -108,6 +118,8 @@ private:
     void CentreOnScreen();
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);
+    void AddFavorite(const QString& source);
+    QList<QAction*> FavoriteEntries() const;
     void RestoreRecentFolder();
 
     bool m_terminateRequested = false;

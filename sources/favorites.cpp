@@ -1,11 +1,15 @@
 #include "app/tmainform.h"
 
 #include "app/textlistfile.h"
+#include "platform/apperror.h"
+#include "platform/dialogs.h"
 #include "platform/directorylistbox.h"
+#include "platform/filelistbox.h"
 #include "platform/handlerguard.h"
 #include "platform/pathparts.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -28,6 +32,12 @@ void TMainForm::AddFavoriteEntry(const QString& source)
     Favorites->addAction(entry);
 }
 
+QList<QAction*> TMainForm::FavoriteEntries() const
+{
+    const QList<QAction*> entries = Favorites->actions();
+    return entries.mid(entries.indexOf(N2) + 1);
+}
+
 void TMainForm::LoadFavoriteEntries()
 {
     const QString file = FavoritesFile(this);
@@ -35,6 +45,55 @@ void TMainForm::LoadFavoriteEntries()
         return;
     for (const QString& source : ReadTextList(file))
         AddFavoriteEntry(source);
+}
+
+void TMainForm::AddFavorite(const QString& source)
+{
+    const QString file = FavoritesFile(this);
+    QStringList stored;
+    if (QFileInfo(file).isFile())
+        stored = ReadTextList(file);
+    if (stored.contains(source, Qt::CaseSensitive)) {
+        ShowMessage(QStringLiteral("Favorite Already Exists."));
+        return;
+    }
+    stored.append(source);
+    try {
+        WriteTextList(file, stored);
+    } catch (const AppError&) {
+        // The entry still goes into the menu, for this run only.
+        ShowMessage(QStringLiteral("Unable To Save Favorite"));
+    }
+    AddFavoriteEntry(source);
+}
+
+void TMainForm::FavoritesClick()
+{
+    ResetandClear1->setEnabled(!FavoriteEntries().isEmpty());
+    AddToFavorites1->setEnabled(SomethingPlaying());
+}
+
+void TMainForm::AddToFavorites1Click()
+{
+    AddFavorite(CurrentFLV);
+}
+
+void TMainForm::AddToFavorites2Click()
+{
+    AddFavorite(FileListBox1->selectedFilePath());
+}
+
+void TMainForm::ResetandClear1Click()
+{
+    if (!AskQuestion(QStringLiteral("Reset and Clear Favorites List?")))
+        return;
+    const QString file = FavoritesFile(this);
+    // A file that cannot be deleted brings its entries back at the next start.
+    if (QFileInfo(file).isFile())
+        QFile::remove(file);
+    // Taken out, not destroyed: the entries stay owned by the main window.
+    for (QAction* entry : FavoriteEntries())
+        Favorites->removeAction(entry);
 }
 
 void TMainForm::FavoriteClick(QAction* entry)
@@ -48,4 +107,8 @@ void TMainForm::FavoriteClick(QAction* entry)
 
 void TMainForm::SetupFavoritesConnections()
 {
+    connect(Favorites, &QMenu::aboutToShow, this, Guarded(this, &TMainForm::FavoritesClick));
+    connect(AddToFavorites1, &QAction::triggered, this, Guarded(this, &TMainForm::AddToFavorites1Click));
+    connect(AddToFavorites2, &QAction::triggered, this, Guarded(this, &TMainForm::AddToFavorites2Click));
+    connect(ResetandClear1, &QAction::triggered, this, Guarded(this, &TMainForm::ResetandClear1Click));
 }

@@ -1,9 +1,141 @@
 #include "sources/turlform.h"
 
 #include "app/fixedwindow.h"
+#include "app/forms.h"
+#include "app/textlistfile.h"
+#include "app/tmainform.h"
+#include "platform/apperror.h"
+#include "platform/handlerguard.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kListItemHeight = 15;
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kListItemHeight};
+    }
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    // Neither button answers Return: only a click or Space presses it.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QString UrlFile()
+{
+    return MainForm->AppPath + QStringLiteral("Url.dat");
+}
+
+} // namespace
 
 TURLForm::TURLForm(QWidget* parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("URLForm"));
     setWindowTitle(QStringLiteral("Open FLV URL"));
     SetUpFixedDialog(this, 323, 74, "Arial", 12);
+
+    URLCombo = new QComboBox(this);
+    URLCombo->setObjectName(QStringLiteral("URLCombo"));
+    URLCombo->setGeometry(8, 8, 305, 23);
+    URLCombo->setEditable(true);
+    // The history grows only through "Open", and what is typed stays exactly as
+    // typed: no entry is added on Return and nothing is completed.
+    URLCombo->setInsertPolicy(QComboBox::NoInsert);
+    URLCombo->setCompleter(nullptr);
+    URLCombo->view()->setItemDelegate(new FixedHeightDelegate(URLCombo->view()));
+
+    Open = MakeButton(this, "Open", QStringLiteral("Open"), {192, 40, 57, 25});
+    CancelButton = MakeButton(this, "CancelButton", QStringLiteral("Cancel"), {256, 40, 57, 25});
+    setTabOrder(URLCombo, Open);
+    setTabOrder(Open, CancelButton);
+
+    connect(Open, &QPushButton::clicked, this, Guarded(this, &TURLForm::OpenClick));
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TURLForm::setVisible(bool visible)
+{
+    // Centred on the desktop, not over the main window; placed before showing,
+    // so the dialog keeps this place rather than its parent's centre.
+    if (visible && !isVisible()) {
+        // The frame is known once the dialog has been shown.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(screen.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
+    QDialog::setVisible(visible);
+}
+
+void TURLForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    RunHandler([this] { FormShow(); });
+}
+
+void TURLForm::keyPressEvent(QKeyEvent* event)
+{
+    // There is no cancel button: Escape closes nothing, as Return presses nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TURLForm::FormShow()
+{
+    URLCombo->setFocus();
+    const QString typed = URLCombo->currentText();
+    URLCombo->clear();
+    URLCombo->setEditText(typed);
+    const QString file = UrlFile();
+    if (QFileInfo(file).isFile()) {
+        URLCombo->addItems(ReadTextList(file));
+        // Filling the list picks its first entry; the edit field keeps its text.
+        URLCombo->setCurrentIndex(-1);
+        URLCombo->setEditText(typed);
+    }
+}
+
+void TURLForm::OpenClick()
+{
+    const QString address = URLCombo->currentText();
+    if (address.isEmpty())
+        return;
+    if (URLCombo->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        URLCombo->addItem(address);
+        URLCombo->setEditText(address);
+        QStringList history;
+        history.reserve(URLCombo->count());
+        for (int i = 0; i < URLCombo->count(); ++i)
+            history.append(URLCombo->itemText(i));
+        try {
+            WriteTextList(UrlFile(), history);
+        } catch (const AppError&) {
+            // The address still plays; it is missing from the next showing.
+        }
+    }
+    MainForm->CurrentFLV = address;
+    MainForm->PlayFLV();
+    accept();
 }

@@ -2,10 +2,27 @@
 
 #include <QDialog>
 
-// The Open FLV URL dialog.
+class QComboBox;
+class QPushButton;
+
+// The Open FLV URL dialog: an address typed or picked from the history of
+// addresses opened before, played in the main window.
 class TURLForm : public QDialog {
     Q_OBJECT
 
 public:
     explicit TURLForm(QWidget* parent = nullptr);
+
+    QComboBox* URLCombo;
+    QPushButton* Open;
+    QPushButton* CancelButton;
+
+    void FormShow();
+    void OpenClick();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,0 +1,140 @@
+// Start-up with 10,000 favourites in Favorites.dat against none (TMainForm
+// built and FormCreate run, in the same process), then the time to open the
+// Favorites menu holding them, to add one more and to reset the list.
+// Goal: start-up no more than 150 ms longer with the 10,000 favourites.
+#include "app/textlistfile.h"
+#include "app/tmainform.h"
+#include "platform/dialogs.h"
+#include "platform/statusbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kFavorites = 10000;
+constexpr int kRuns = 7;
+
+// Every question answered Yes, nothing shown.
+class SilentDialogs : public Dialogs {
+public:
+    void message(const QString&) override {}
+    bool question(const QString&) override { return true; }
+    void error(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+};
+
+double Ms(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::unique_ptr<TMainForm> StartUp(const QString& folder, double* ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto form = std::make_unique<TMainForm>();
+    form->AppPath = folder + "/";
+    form->FormCreate();
+    *ms = Ms(timer);
+    return form;
+}
+
+double OpenMenu(QMenu* menu)
+{
+    QElapsedTimer timer;
+    timer.start();
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    menu->hide();
+    QCoreApplication::processEvents();
+    return Ms(timer);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SilentDialogs dialogs;
+    SetDialogs(&dialogs);
+
+    QTemporaryDir none;
+    QTemporaryDir many;
+    QStringList favorites;
+    for (int i = 0; i < kFavorites; ++i) {
+        favorites.append(i % 10 == 0 ? QStringLiteral("http://media.example.org/clips/%1/clip.flv").arg(i)
+                                     : QStringLiteral("/home/ann/Videos/folder %1/clip & part %1.flv").arg(i));
+    }
+    WriteTextList(many.filePath("Favorites.dat"), favorites);
+
+    std::vector<double> startNone;
+    std::vector<double> startMany;
+    std::vector<double> firstOpen;
+    std::vector<double> againOpen;
+    std::vector<double> addOne;
+    std::vector<double> reset;
+    for (int run = 0; run < kRuns; ++run) {
+        double ms = 0;
+        StartUp(none.path(), &ms);
+        startNone.push_back(ms);
+        std::unique_ptr<TMainForm> form = StartUp(many.path(), &ms);
+        startMany.push_back(ms);
+        if (form->Favorites->actions().size() != kFavorites + 3) {
+            std::fprintf(stderr, "expected %d entries, found %lld\n", kFavorites,
+                         static_cast<long long>(form->Favorites->actions().size() - 3));
+            return 1;
+        }
+        firstOpen.push_back(OpenMenu(form->Favorites));
+        againOpen.push_back(OpenMenu(form->Favorites));
+
+        form->CurrentFLV = QStringLiteral("/home/ann/Videos/new %1.flv").arg(run);
+        form->StatusBar1->setPanelText(1, form->CurrentFLV);
+        form->AddToFavorites1->setEnabled(true);
+        QElapsedTimer timer;
+        timer.start();
+        form->AddToFavorites1->trigger();
+        addOne.push_back(Ms(timer));
+        if (form->Favorites->actions().size() != kFavorites + 4) {
+            std::fprintf(stderr, "the favourite was not added\n");
+            return 1;
+        }
+        WriteTextList(many.filePath("Favorites.dat"), favorites);
+
+        timer.restart();
+        form->ResetandClear1->trigger();
+        reset.push_back(Ms(timer));
+        if (form->Favorites->actions().size() != 3) {
+            std::fprintf(stderr, "reset left %lld entries\n", static_cast<long long>(form->Favorites->actions().size() - 3));
+            return 1;
+        }
+        WriteTextList(many.filePath("Favorites.dat"), favorites);
+    }
+
+    const double extra = Median(startMany) - Median(startNone);
+    std::printf("start-up, no favourites:        %8.1f ms\n", Median(startNone));
+    std::printf("start-up, %d favourites:     %8.1f ms  (+%.1f ms; goal <= 150 ms: %s)\n", kFavorites,
+                Median(startMany), extra, extra <= 150 ? "met" : "NOT met");
+    std::printf("open Favorites menu, first time: %7.1f ms\n", Median(firstOpen));
+    std::printf("open Favorites menu, again:      %7.1f ms\n", Median(againOpen));
+    std::printf("add a favourite to %d:       %7.1f ms\n", kFavorites, Median(addOne));
+    std::printf("reset and clear %d:          %7.1f ms\n", kFavorites, Median(reset));
+    SetDialogs(nullptr);
+    return 0;
+}

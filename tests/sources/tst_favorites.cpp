@@ -1,0 +1,451 @@
+#include "app/tmainform.h"
+#include "effectiveuser.h"
+#include "platform/directorylistbox.h"
+#include "platform/filelistbox.h"
+#include "platform/filenamecodec.h"
+#include "platform/moviewidget.h"
+#include "platform/statusbar.h"
+#include "platform/webbrowser.h"
+#include "support/recordingdialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using Kind = RecordingDialogs::Kind;
+
+// The favourites: Favorites.dat and the Favorites menu, changed side by side.
+class TestFavorites : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void addPlayingSourceThenDuplicate();
+    void duplicateTestReadsTheFileNotTheMenu();
+    void nearlyEqualTextsAreDifferentFavorites_data();
+    void nearlyEqualTextsAreDifferentFavorites();
+    void failedWriteStillAddsEntry_data();
+    void failedWriteStillAddsEntry();
+    void unreadableFileWhileAddingAddsNothing();
+    void addSelectedFileFromPopup();
+    void openingMenuEnablesEntries_data();
+    void openingMenuEnablesEntries();
+    void resetAndClearAnsweredYes();
+    void resetAndClearAnsweredNo();
+    void resetAndClearWhenDeleteFails();
+    void ampersandCaptionShowsAndPlaysExactly();
+    void urlFavoritePlaysWithoutMovingPane();
+    void favoriteInGoneFolderIsNotPlayed();
+    void loadingAtStartup_data();
+    void loadingAtStartup();
+    void unreadableFileAtStartupIsReportedAndStartupGoesOn();
+    void bytesThatAreNotUtf8SurviveAdding();
+
+private:
+    QString favoritesFile() const { return m_dir->filePath("Favorites.dat"); }
+    QByteArray fileBytes() const;
+    void put(const QString& path, const QByteArray& bytes) const;
+    QStringList menuSources() const;
+    QList<QAction*> entries() const { return m_form->Favorites->actions().mid(3); }
+    void setPlaying(const QString& source);
+    void openFavoritesMenu();
+    void allowUnprivilegedAccess() const;
+
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void TestFavorites::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->AppPath = m_dir->path() + "/";
+}
+
+void TestFavorites::cleanup()
+{
+    m_form.reset();
+    // Folders made read-only by a test must be removable again.
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
+    m_dir.reset();
+    m_dialogs.reset();
+}
+
+QByteArray TestFavorites::fileBytes() const
+{
+    QFile file(favoritesFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+void TestFavorites::put(const QString& path, const QByteArray& bytes) const
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList TestFavorites::menuSources() const
+{
+    QStringList sources;
+    for (QAction* entry : entries())
+        sources.append(entry->data().toString());
+    return sources;
+}
+
+void TestFavorites::setPlaying(const QString& source)
+{
+    m_form->CurrentFLV = source;
+    m_form->StatusBar1->setPanelText(1, source);
+}
+
+void TestFavorites::openFavoritesMenu()
+{
+    m_form->Favorites->popup(QPoint(0, 0));
+    QTRY_VERIFY(m_form->Favorites->isVisible());
+    m_form->Favorites->hide();
+}
+
+void TestFavorites::allowUnprivilegedAccess() const
+{
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777), 0);
+}
+
+void TestFavorites::addPlayingSourceThenDuplicate()
+{
+    const QList<QAction*> fixed = m_form->Favorites->actions();
+    setPlaying("/v/a.flv");
+    m_form->AddToFavorites1->trigger();
+    setPlaying("http://127.0.0.1:9/b.flv");
+    m_form->AddToFavorites1->trigger();
+    QCOMPARE(fileBytes(), QByteArray("/v/a.flv\r\nhttp://127.0.0.1:9/b.flv\r\n"));
+    QCOMPARE(menuSources(), QStringList({"/v/a.flv", "http://127.0.0.1:9/b.flv"}));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+
+    m_form->AddToFavorites1->trigger();
+    QCOMPARE(m_dialogs->texts(), QStringList{"Favorite Already Exists."});
+    QCOMPARE(fileBytes(), QByteArray("/v/a.flv\r\nhttp://127.0.0.1:9/b.flv\r\n"));
+    QCOMPARE(menuSources(), QStringList({"/v/a.flv", "http://127.0.0.1:9/b.flv"}));
+    QCOMPARE(m_form->Favorites->actions().mid(0, 3), fixed);
+    for (QAction* entry : entries())
+        QCOMPARE(entry->parent(), m_form.get());
+}
+
+void TestFavorites::duplicateTestReadsTheFileNotTheMenu()
+{
+    // Stored, but not in the menu: still a duplicate.
+    put(favoritesFile(), "/v/stored.flv\r\n");
+    setPlaying("/v/stored.flv");
+    m_form->AddToFavorites1->trigger();
+    QCOMPARE(m_dialogs->texts(), QStringList{"Favorite Already Exists."});
+    QCOMPARE(menuSources(), QStringList());
+
+    // In the menu, but no longer stored: added again.
+    m_dialogs->clear();
+    QVERIFY(QFile::remove(favoritesFile()));
+    setPlaying("/v/menu.flv");
+    m_form->AddToFavorites1->trigger();
+    QVERIFY(QFile::remove(favoritesFile()));
+    m_form->AddToFavorites1->trigger();
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(menuSources(), QStringList({"/v/menu.flv", "/v/menu.flv"}));
+    QCOMPARE(fileBytes(), QByteArray("/v/menu.flv\r\n"));
+}
+
+void TestFavorites::nearlyEqualTextsAreDifferentFavorites_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("letter case") << "/Clips/A.flv" << "/clips/a.flv";
+    QTest::newRow("trailing blank") << "/v/a.flv" << "/v/a.flv ";
+    QTest::newRow("leading blank") << "/v/a.flv" << " /v/a.flv";
+    QTest::newRow("url case") << "http://h/Clip.flv" << "http://h/clip.flv";
+}
+
+void TestFavorites::nearlyEqualTextsAreDifferentFavorites()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    setPlaying(first);
+    m_form->AddToFavorites1->trigger();
+    setPlaying(second);
+    m_form->AddToFavorites1->trigger();
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(menuSources(), QStringList({first, second}));
+    QCOMPARE(fileBytes(), (first + "\r\n" + second + "\r\n").toUtf8());
+}
+
+void TestFavorites::failedWriteStillAddsEntry_data()
+{
+    QTest::addColumn<bool>("programFolderGone");
+    QTest::newRow("Favorites.dat is a folder") << false;
+    QTest::newRow("program folder gone") << true;
+}
+
+void TestFavorites::failedWriteStillAddsEntry()
+{
+    QFETCH(bool, programFolderGone);
+    if (programFolderGone)
+        m_form->AppPath = m_dir->filePath("gone") + "/";
+    else
+        QVERIFY(QDir(m_dir->path()).mkdir("Favorites.dat"));
+    setPlaying("/v/a.flv");
+    m_form->AddToFavorites1->trigger();
+    m_form->AddToFavorites1->trigger();
+    QCOMPARE(m_dialogs->texts(), QStringList({"Unable To Save Favorite", "Unable To Save Favorite"}));
+    QCOMPARE(menuSources(), QStringList({"/v/a.flv", "/v/a.flv"}));
+    QVERIFY(!QFileInfo(m_form->AppPath + "Favorites.dat").isFile());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestFavorites::unreadableFileWhileAddingAddsNothing()
+{
+    allowUnprivilegedAccess();
+    put(favoritesFile(), "/v/a.flv\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(favoritesFile()).constData(), 0), 0);
+    setPlaying("/v/b.flv");
+    {
+        EffectivelyUnprivileged nobody;
+        m_form->AddToFavorites1->trigger();
+    }
+    QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"Cannot open file " + favoritesFile() + "."});
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    QCOMPARE(menuSources(), QStringList());
+    QCOMPARE(fileBytes(), QByteArray("/v/a.flv\r\n"));
+}
+
+void TestFavorites::addSelectedFileFromPopup()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("clips"));
+    const QString clip = m_dir->filePath("clips/a.flv");
+    put(clip, "");
+    m_form->DirectoryListBox1->setDirectory(m_dir->filePath("clips"));
+    m_form->FileListBox1->setItemIndex(0);
+    QCOMPARE(m_form->FileListBox1->selectedFilePath(), clip);
+
+    // Nothing needs to be playing.
+    m_form->AddToFavorites2->trigger();
+    QCOMPARE(fileBytes(), (clip + "\r\n").toUtf8());
+    QCOMPARE(menuSources(), QStringList{clip});
+
+    // Already stored, added from the Favorites menu while it plays.
+    setPlaying(clip);
+    m_form->AddToFavorites1->trigger();
+    m_form->AddToFavorites2->trigger();
+    QCOMPARE(m_dialogs->texts(), QStringList({"Favorite Already Exists.", "Favorite Already Exists."}));
+    QCOMPARE(menuSources(), QStringList{clip});
+}
+
+void TestFavorites::openingMenuEnablesEntries_data()
+{
+    QTest::addColumn<QString>("currentFLV");
+    QTest::addColumn<QString>("panel1");
+    QTest::addColumn<int>("favorites");
+    QTest::addColumn<bool>("addEnabled");
+    QTest::addColumn<bool>("resetEnabled");
+    QTest::newRow("nothing at all") << "" << "" << 0 << false << false;
+    QTest::newRow("chosen, page not shown") << "/v/a.flv" << "" << 0 << false << false;
+    QTest::newRow("panel without source") << "" << "/v/a.flv" << 1 << false << true;
+    QTest::newRow("playing, one favourite") << "/v/a.flv" << "/v/a.flv" << 1 << true << true;
+    QTest::newRow("playing, several") << "http://h/a.flv" << "http://h/a.flv" << 3 << true << true;
+}
+
+void TestFavorites::openingMenuEnablesEntries()
+{
+    QFETCH(QString, currentFLV);
+    QFETCH(QString, panel1);
+    QFETCH(int, favorites);
+    QFETCH(bool, addEnabled);
+    QFETCH(bool, resetEnabled);
+    for (int i = 0; i < favorites; ++i) {
+        setPlaying(QStringLiteral("/v/%1.flv").arg(i));
+        m_form->AddToFavorites1->trigger();
+    }
+    // Start from the opposite state, so the menu opening must set both.
+    m_form->AddToFavorites1->setEnabled(!addEnabled);
+    m_form->ResetandClear1->setEnabled(!resetEnabled);
+    m_form->CurrentFLV = currentFLV;
+    m_form->StatusBar1->setPanelText(1, panel1);
+    openFavoritesMenu();
+    QCOMPARE(m_form->AddToFavorites1->isEnabled(), addEnabled);
+    QCOMPARE(m_form->ResetandClear1->isEnabled(), resetEnabled);
+}
+
+void TestFavorites::resetAndClearAnsweredYes()
+{
+    const QList<QAction*> fixed = m_form->Favorites->actions();
+    QList<QPointer<QAction>> added;
+    for (const char* source : {"/v/a.flv", "/v/b.flv", "http://h/c.flv"}) {
+        setPlaying(source);
+        m_form->AddToFavorites1->trigger();
+        added.append(entries().last());
+    }
+    m_form->ResetandClear1->trigger();
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    QCOMPARE(m_dialogs->boxes().first().kind, Kind::Question);
+    QCOMPARE(m_dialogs->boxes().first().text, QStringLiteral("Reset and Clear Favorites List?"));
+    QVERIFY(!QFileInfo::exists(favoritesFile()));
+    QCOMPARE(m_form->Favorites->actions(), fixed);
+    // Taken out of the menu, not destroyed.
+    for (const QPointer<QAction>& entry : added) {
+        QVERIFY(entry);
+        QCOMPARE(entry->parent(), m_form.get());
+    }
+    QCOMPARE(m_form->CurrentFLV, QStringLiteral("http://h/c.flv"));
+    openFavoritesMenu();
+    QVERIFY(!m_form->ResetandClear1->isEnabled());
+
+    // The list starts afresh.
+    setPlaying("/v/a.flv");
+    m_form->AddToFavorites1->trigger();
+    QCOMPARE(menuSources(), QStringList{"/v/a.flv"});
+    QCOMPARE(fileBytes(), QByteArray("/v/a.flv\r\n"));
+}
+
+void TestFavorites::resetAndClearAnsweredNo()
+{
+    setPlaying("/v/a.flv");
+    m_form->AddToFavorites1->trigger();
+    m_dialogs->answerNext(false);
+    m_form->ResetandClear1->trigger();
+    QCOMPARE(m_dialogs->texts(Kind::Question), QStringList{"Reset and Clear Favorites List?"});
+    QCOMPARE(fileBytes(), QByteArray("/v/a.flv\r\n"));
+    QCOMPARE(menuSources(), QStringList{"/v/a.flv"});
+}
+
+void TestFavorites::resetAndClearWhenDeleteFails()
+{
+    setPlaying("/v/a.flv");
+    m_form->AddToFavorites1->trigger();
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0555), 0);
+    {
+        EffectivelyUnprivileged nobody;
+        m_form->ResetandClear1->trigger();
+    }
+    QCOMPARE(m_dialogs->texts(), QStringList{"Reset and Clear Favorites List?"});
+    QCOMPARE(menuSources(), QStringList());
+    // The entries come back at the next start.
+    QCOMPARE(fileBytes(), QByteArray("/v/a.flv\r\n"));
+}
+
+void TestFavorites::ampersandCaptionShowsAndPlaysExactly()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("Tom & Jerry"));
+    const QString source = m_dir->filePath("Tom & Jerry/&clip&&.flv");
+    put(source, "");
+    put(favoritesFile(), (source + "\r\n").toUtf8());
+    m_form->FormCreate();
+    QCOMPARE(entries().size(), 1);
+    QAction* entry = entries().first();
+    // No letter of the caption is taken as a shortcut.
+    QCOMPARE(QKeySequence::mnemonic(entry->text()), QKeySequence());
+    entry->trigger();
+    QCOMPARE(m_form->CurrentFLV, source);
+    QCOMPARE(m_form->DirectoryListBox1->directory(), m_dir->filePath("Tom & Jerry"));
+    QCOMPARE(m_form->StatusBar1->panelText(1), source);
+    QVERIFY(m_form->WebBrowser1->movie());
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), source);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFavorites::urlFavoritePlaysWithoutMovingPane()
+{
+    const QString source = "http://127.0.0.1:9/a&b.flv?x=1";
+    put(favoritesFile(), (source + "\r\n").toUtf8());
+    m_form->FormCreate();
+    const QString folder = m_form->DirectoryListBox1->directory();
+    entries().first()->trigger();
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(m_form->DirectoryListBox1->directory(), folder);
+    QCOMPARE(m_form->StatusBar1->panelText(1), source);
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), source);
+}
+
+void TestFavorites::favoriteInGoneFolderIsNotPlayed()
+{
+    const QString source = m_dir->filePath("gone/a.flv");
+    put(favoritesFile(), (source + "\r\n").toUtf8());
+    m_form->FormCreate();
+    const QString folder = m_form->DirectoryListBox1->directory();
+    entries().first()->trigger();
+    QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+    QVERIFY(m_dialogs->texts(Kind::Error).first().startsWith("Cannot open folder " + m_dir->filePath("gone")));
+    QCOMPARE(m_form->CurrentFLV, source);
+    QCOMPARE(m_form->StatusBar1->panelText(1), QString());
+    QCOMPARE(m_form->DirectoryListBox1->directory(), folder);
+}
+
+void TestFavorites::loadingAtStartup_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    const QByteArray longLine(100000, 'x');
+    QTest::newRow("three lines") << QByteArray("/v/c.flv\r\n/v/a.flv\r\nhttp://h/b.flv\r\n")
+                                 << QList<QByteArray>{"/v/c.flv", "/v/a.flv", "http://h/b.flv"};
+    QTest::newRow("empty lines too") << QByteArray("a\r\n\r\nb\n\rc\r\r")
+                                     << QList<QByteArray>{"a", "", "b", "", "c", ""};
+    QTest::newRow("no final line end") << QByteArray("a\r\nb") << QList<QByteArray>{"a", "b"};
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
+    QTest::newRow("NUL ends the text") << QByteArray("a\r\nb\0c\r\nd", 9) << QList<QByteArray>{"a", "b"};
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("\x80\xff\xfe\x01\r\n\xc3(\r\n")
+                                              << QList<QByteArray>{"\x80\xff\xfe\x01", "\xc3("};
+    QTest::newRow("line of 100,000 characters") << longLine + "\r\nb" << QList<QByteArray>{longLine, "b"};
+}
+
+void TestFavorites::loadingAtStartup()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, expected);
+    const QList<QAction*> fixed = m_form->Favorites->actions();
+    put(favoritesFile(), bytes);
+    m_form->FormCreate();
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(m_form->Favorites->actions().mid(0, 3), fixed);
+    QList<QByteArray> loaded;
+    for (const QString& source : menuSources())
+        loaded.append(EncodeFileName(source));
+    QCOMPARE(loaded, expected);
+    for (QAction* entry : entries())
+        QCOMPARE(entry->parent(), m_form.get());
+}
+
+void TestFavorites::unreadableFileAtStartupIsReportedAndStartupGoesOn()
+{
+    allowUnprivilegedAccess();
+    QVERIFY(QDir(m_dir->path()).mkdir("remembered"));
+    const QString remembered = m_dir->filePath("remembered");
+    QCOMPARE(::chmod(QFile::encodeName(remembered).constData(), 0755), 0);
+    put(m_dir->filePath("Recent.dat"), (remembered + "\r\n").toUtf8());
+    put(favoritesFile(), "/v/a.flv\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(favoritesFile()).constData(), 0), 0);
+    {
+        EffectivelyUnprivileged nobody;
+        m_form->FormCreate();
+    }
+    QCOMPARE(m_dialogs->texts(), QStringList{"Cannot open file " + favoritesFile() + "."});
+    QCOMPARE(m_dialogs->boxes().first().kind, Kind::Error);
+    QCOMPARE(entries(), QList<QAction*>());
+    QCOMPARE(m_form->DirectoryListBox1->directory(), remembered);
+    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+}
+
+void TestFavorites::bytesThatAreNotUtf8SurviveAdding()
+{
+    const QByteArray stored("/v/\x80\xff clip\xfe.flv\r\n\xc3(\r\n");
+    put(favoritesFile(), stored);
+    setPlaying("/v/b.flv");
+    m_form->AddToFavorites1->trigger();
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(fileBytes(), stored + "/v/b.flv\r\n");
+}
+
+QTEST_MAIN(TestFavorites)
+#include "tst_favorites.moc"

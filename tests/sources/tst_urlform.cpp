@@ -1,0 +1,520 @@
+#include "app/forms.h"
+#include "app/tmainform.h"
+#include "effectiveuser.h"
+#include "platform/filenamecodec.h"
+#include "platform/moviewidget.h"
+#include "platform/statusbar.h"
+#include "platform/webbrowser.h"
+#include "sources/turlform.h"
+#include "support/recordingdialogs.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+#include <sys/stat.h>
+
+using Kind = RecordingDialogs::Kind;
+
+namespace {
+
+// Notes whether the dialog was already on screen when an error box came.
+class ErrorTimingDialogs : public RecordingDialogs {
+public:
+    void error(const QString& text) override
+    {
+        dialogVisibleAtError = URLForm && URLForm->windowHandle() && URLForm->windowHandle()->isVisible();
+        RecordingDialogs::error(text);
+    }
+    bool dialogVisibleAtError = false;
+};
+
+ino_t Inode(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+// The Open FLV URL dialog and the history of addresses in Url.dat.
+class TestURLForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void layout_data();
+    void layout();
+    void settings();
+    void shownModalCentredWithFocusOnCombo();
+    void historyKeepsOrderAndSkipsDuplicates();
+    void nearlyEqualTextsAreDifferentEntries();
+    void playsWhileShownAndClosesAfter();
+    void emptyTextDoesNothing();
+    void returnAndEscapePressNoButton();
+    void cancelAndCloseBoxStoreNothing();
+    void pickingEntryPutsItsText();
+    void unwritableHistoryStillPlays();
+    void unreadableHistoryShowsErrorThenEmptyDialog();
+    void folderNamedUrlDatCountsAsNoHistory();
+    void clearHistoryKeepsEditField();
+    void clearHistoryAnsweredNo();
+    void clearHistoryWithoutFileCreatesEmptyOne();
+    void clearHistoryWriteFailureIgnored();
+    void historyFileRules_data();
+    void historyFileRules();
+    void unplayableAddressShowsMovieMessage_data();
+    void unplayableAddressShowsMovieMessage();
+    void hangingServerNeverFreezesWindow();
+
+private:
+    QString urlFile() const { return m_dir->filePath("Url.dat"); }
+    QByteArray fileBytes() const;
+    void put(const QByteArray& bytes) const;
+    QStringList history() const;
+    // File > "Open FLV URL...", with inside run once the dialog is up. A
+    // dialog left open is closed after a while so a failing test cannot hang.
+    void runDialog(const std::function<void()>& inside);
+    void openAddress(const QString& text);
+
+    std::unique_ptr<ErrorTimingDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void TestURLForm::init()
+{
+    m_dialogs = std::make_unique<ErrorTimingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->AppPath = m_dir->path() + "/";
+    MainForm = m_form.get();
+    URLForm = new TURLForm(m_form.get());
+}
+
+void TestURLForm::cleanup()
+{
+    URLForm = nullptr;
+    MainForm = nullptr;
+    m_form.reset();
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
+    m_dir.reset();
+    m_dialogs.reset();
+}
+
+QByteArray TestURLForm::fileBytes() const
+{
+    QFile file(urlFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+void TestURLForm::put(const QByteArray& bytes) const
+{
+    QFile file(urlFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList TestURLForm::history() const
+{
+    QStringList items;
+    for (int i = 0; i < URLForm->URLCombo->count(); ++i)
+        items.append(URLForm->URLCombo->itemText(i));
+    return items;
+}
+
+void TestURLForm::runDialog(const std::function<void()>& inside)
+{
+    bool ran = false;
+    bool leftOpen = false;
+    QTimer::singleShot(0, URLForm, [&] {
+        ran = true;
+        QVERIFY(URLForm->isVisible());
+        inside();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, URLForm, [&] {
+        leftOpen = true;
+        URLForm->reject();
+    });
+    guard.start(10000);
+    m_form->OpenURL->trigger();
+    QVERIFY(ran);
+    QVERIFY2(!leftOpen, "the dialog stayed open");
+    QVERIFY(!URLForm->isVisible());
+}
+
+void TestURLForm::openAddress(const QString& text)
+{
+    runDialog([&] {
+        URLForm->URLCombo->setEditText(text);
+        QTest::mouseClick(URLForm->Open, Qt::LeftButton);
+    });
+}
+
+void TestURLForm::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("combo") << "URLCombo" << QRect(8, 8, 305, 23);
+    QTest::newRow("open") << "Open" << QRect(192, 40, 57, 25);
+    QTest::newRow("cancel") << "CancelButton" << QRect(256, 40, 57, 25);
+}
+
+void TestURLForm::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    auto* widget = URLForm->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+}
+
+void TestURLForm::settings()
+{
+    QCOMPARE(URLForm->windowTitle(), QStringLiteral("Open FLV URL"));
+    QCOMPARE(URLForm->size(), QSize(323, 74));
+    QCOMPARE(URLForm->minimumSize(), URLForm->maximumSize());
+    QVERIFY(URLForm->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(URLForm->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(URLForm->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(URLForm->font().pixelSize(), 12);
+    QCOMPARE(URLForm->Open->text(), QStringLiteral("Open"));
+    QCOMPARE(URLForm->CancelButton->text(), QStringLiteral("Cancel"));
+    QCOMPARE(URLForm->findChildren<QPushButton*>().size(), 2);
+    for (QPushButton* button : {URLForm->Open, URLForm->CancelButton}) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+    QVERIFY(URLForm->URLCombo->isEditable());
+    QCOMPARE(URLForm->URLCombo->currentText(), QString());
+    QCOMPARE(URLForm->URLCombo->count(), 0);
+    QCOMPARE(URLForm->Open->nextInFocusChain(), URLForm->CancelButton);
+    QWidget* afterCombo = URLForm->URLCombo->nextInFocusChain();
+    if (afterCombo == URLForm->URLCombo->lineEdit())
+        afterCombo = afterCombo->nextInFocusChain();
+    QCOMPARE(afterCombo, URLForm->Open);
+
+    URLForm->URLCombo->addItems({"http://h/a.flv", "http://h/b.flv"});
+    QAbstractItemView* list = URLForm->URLCombo->view();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    QCOMPARE(list->itemDelegate()->sizeHint(option, list->model()->index(1, 0)).height(), 15);
+}
+
+void TestURLForm::shownModalCentredWithFocusOnCombo()
+{
+    runDialog([&] {
+        QCOMPARE(QApplication::activeModalWidget(), URLForm);
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        const QPoint at = URLForm->frameGeometry().center();
+        QWidget* focus = URLForm->focusWidget();
+        QTest::mouseClick(URLForm->CancelButton, Qt::LeftButton);
+        QVERIFY2((at - centre).manhattanLength() <= 6, qPrintable(QStringLiteral("centre at %1,%2 of %3,%4").arg(at.x()).arg(at.y()).arg(centre.x()).arg(centre.y())));
+        QVERIFY(focus == URLForm->URLCombo || focus == URLForm->URLCombo->lineEdit());
+    });
+}
+
+void TestURLForm::historyKeepsOrderAndSkipsDuplicates()
+{
+    openAddress("http://127.0.0.1:9/b.flv");
+    openAddress("/home/ann/local clip.flv");
+    QCOMPARE(fileBytes(), QByteArray("http://127.0.0.1:9/b.flv\r\n/home/ann/local clip.flv\r\n"));
+    const ino_t written = Inode(urlFile());
+
+    openAddress("http://127.0.0.1:9/b.flv");
+    QCOMPARE(Inode(urlFile()), written);
+    QCOMPARE(fileBytes(), QByteArray("http://127.0.0.1:9/b.flv\r\n/home/ann/local clip.flv\r\n"));
+    QCOMPARE(history(), QStringList({"http://127.0.0.1:9/b.flv", "/home/ann/local clip.flv"}));
+    QCOMPARE(m_form->CurrentFLV, QStringLiteral("http://127.0.0.1:9/b.flv"));
+    QCOMPARE(m_form->StatusBar1->panelText(1), QStringLiteral("http://127.0.0.1:9/b.flv"));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+
+    // The list shown next time comes from the file, the edit field keeps the
+    // text opened last.
+    runDialog([&] {
+        QCOMPARE(history(), QStringList({"http://127.0.0.1:9/b.flv", "/home/ann/local clip.flv"}));
+        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://127.0.0.1:9/b.flv"));
+        URLForm->CancelButton->click();
+    });
+}
+
+void TestURLForm::nearlyEqualTextsAreDifferentEntries()
+{
+    const QStringList texts{"http://h/A.flv", "http://h/a.flv", " http://h/a.flv "};
+    put((texts.mid(0, 2).join("\r\n") + "\r\n").toUtf8());
+    openAddress(texts.at(2));
+    QCOMPARE(history(), texts);
+    QCOMPARE(fileBytes(), (texts.join("\r\n") + "\r\n").toUtf8());
+    QCOMPARE(m_form->CurrentFLV, texts.at(2));
+}
+
+void TestURLForm::playsWhileShownAndClosesAfter()
+{
+    bool shownWhilePlaying = false;
+    connect(m_form->RefreshList1, &QAction::triggered, this, [&] { shownWhilePlaying = URLForm->isVisible(); });
+    const QString address = "http://127.0.0.1:9/x.flv?a=1&b=%20";
+    openAddress(address);
+    QVERIFY(shownWhilePlaying);
+    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+    QVERIFY(m_form->WebBrowser1->movie());
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), address);
+}
+
+void TestURLForm::emptyTextDoesNothing()
+{
+    m_form->CurrentFLV = "/v/before.flv";
+    runDialog([&] {
+        QTest::mouseClick(URLForm->Open, Qt::LeftButton);
+        QVERIFY(URLForm->isVisible());
+        URLForm->CancelButton->click();
+    });
+    QCOMPARE(m_form->CurrentFLV, QStringLiteral("/v/before.flv"));
+    QCOMPARE(m_form->StatusBar1->panelText(0), QString());
+    QVERIFY(!QFileInfo::exists(urlFile()));
+}
+
+void TestURLForm::returnAndEscapePressNoButton()
+{
+    runDialog([&] {
+        URLForm->activateWindow();
+        QLineEdit* edit = URLForm->URLCombo->lineEdit();
+        QTest::keyClicks(edit, "http://h/typed.flv");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClick(URLForm, Qt::Key_Escape);
+        QVERIFY(URLForm->isVisible());
+        QCOMPARE(URLForm->URLCombo->count(), 0);
+        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
+        URLForm->CancelButton->click();
+    });
+    QCOMPARE(m_form->CurrentFLV, QString());
+    QVERIFY(!QFileInfo::exists(urlFile()));
+}
+
+void TestURLForm::cancelAndCloseBoxStoreNothing()
+{
+    runDialog([&] {
+        URLForm->URLCombo->setEditText("http://h/a.flv");
+        QTest::mouseClick(URLForm->CancelButton, Qt::LeftButton);
+    });
+    runDialog([&] {
+        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/a.flv"));
+        URLForm->close();
+    });
+    QCOMPARE(m_form->CurrentFLV, QString());
+    QCOMPARE(m_form->StatusBar1->panelText(0), QString());
+    QVERIFY(!QFileInfo::exists(urlFile()));
+}
+
+void TestURLForm::pickingEntryPutsItsText()
+{
+    put("http://h/a.flv\r\nhttp://h/b.flv\r\n");
+    runDialog([&] {
+        QCOMPARE(URLForm->URLCombo->currentText(), QString());
+        URLForm->URLCombo->setCurrentIndex(1);
+        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/b.flv"));
+        URLForm->CancelButton->click();
+    });
+}
+
+void TestURLForm::unwritableHistoryStillPlays()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("Url.dat"));
+    openAddress("http://127.0.0.1:9/a.flv");
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(m_form->CurrentFLV, QStringLiteral("http://127.0.0.1:9/a.flv"));
+    QCOMPARE(m_form->StatusBar1->panelText(1), QStringLiteral("http://127.0.0.1:9/a.flv"));
+    runDialog([&] {
+        QCOMPARE(history(), QStringList());
+        URLForm->CancelButton->click();
+    });
+}
+
+void TestURLForm::unreadableHistoryShowsErrorThenEmptyDialog()
+{
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    put("http://h/a.flv\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(urlFile()).constData(), 0), 0);
+    URLForm->URLCombo->addItem("http://h/stale.flv");
+    URLForm->URLCombo->setEditText("http://h/typed.flv");
+    {
+        EffectivelyUnprivileged nobody;
+        runDialog([&] {
+            QCOMPARE(history(), QStringList());
+            QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
+            URLForm->CancelButton->click();
+        });
+    }
+    QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"Cannot open file " + urlFile() + "."});
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    QVERIFY(!m_dialogs->dialogVisibleAtError);
+}
+
+void TestURLForm::folderNamedUrlDatCountsAsNoHistory()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("Url.dat"));
+    URLForm->URLCombo->addItem("http://h/stale.flv");
+    runDialog([&] {
+        QCOMPARE(history(), QStringList());
+        URLForm->CancelButton->click();
+    });
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestURLForm::clearHistoryKeepsEditField()
+{
+    put("http://h/a.flv\r\nhttp://h/b.flv\r\n");
+    runDialog([&] {
+        URLForm->URLCombo->setEditText("http://h/typed.flv");
+        URLForm->CancelButton->click();
+    });
+    m_form->ClearURLHistory1->trigger();
+    QCOMPARE(m_dialogs->texts(Kind::Question), QStringList{"Clear URL History?"});
+    QCOMPARE(history(), QStringList());
+    QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
+    QCOMPARE(fileBytes(), QByteArray());
+    runDialog([&] {
+        QCOMPARE(history(), QStringList());
+        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
+        URLForm->CancelButton->click();
+    });
+}
+
+void TestURLForm::clearHistoryAnsweredNo()
+{
+    put("http://h/a.flv\r\n");
+    URLForm->URLCombo->addItem("http://h/a.flv");
+    m_dialogs->answerNext(false);
+    m_form->ClearURLHistory1->trigger();
+    QCOMPARE(m_dialogs->texts(), QStringList{"Clear URL History?"});
+    QCOMPARE(history(), QStringList{"http://h/a.flv"});
+    QCOMPARE(fileBytes(), QByteArray("http://h/a.flv\r\n"));
+}
+
+void TestURLForm::clearHistoryWithoutFileCreatesEmptyOne()
+{
+    m_form->ClearURLHistory1->trigger();
+    QVERIFY(QFileInfo(urlFile()).isFile());
+    QCOMPARE(fileBytes(), QByteArray());
+}
+
+void TestURLForm::clearHistoryWriteFailureIgnored()
+{
+    m_form->AppPath = m_dir->filePath("gone") + "/";
+    URLForm->URLCombo->addItem("http://h/a.flv");
+    m_form->ClearURLHistory1->trigger();
+    QCOMPARE(m_dialogs->texts(), QStringList{"Clear URL History?"});
+    QCOMPARE(history(), QStringList());
+}
+
+void TestURLForm::historyFileRules_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    const QByteArray longLine = "http://h/" + QByteArray(100000, 'y');
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
+    QTest::newRow("empty lines") << QByteArray("a\r\n\r\nb\n\rc") << QList<QByteArray>{"a", "", "b", "", "c"};
+    QTest::newRow("NUL ends the text") << QByteArray("a\r\nb\0c\r\n", 8) << QList<QByteArray>{"a", "b"};
+    QTest::newRow("binary garbage") << QByteArray("\xff\xfe\x80\x01\x7f\r\n\xc3") << QList<QByteArray>{"\xff\xfe\x80\x01\x7f", "\xc3"};
+    QTest::newRow("line of 100,000 characters") << longLine + "\r\n" << QList<QByteArray>{longLine};
+}
+
+void TestURLForm::historyFileRules()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, expected);
+    put(bytes);
+    URLForm->show();
+    QList<QByteArray> shown;
+    for (const QString& entry : history())
+        shown.append(EncodeFileName(entry));
+    URLForm->hide();
+    QCOMPARE(shown, expected);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestURLForm::unplayableAddressShowsMovieMessage_data()
+{
+    QTest::addColumn<bool>("serverAnswers");
+    QTest::newRow("closed port") << false;
+    QTest::newRow("not a video") << true;
+}
+
+void TestURLForm::unplayableAddressShowsMovieMessage()
+{
+    QFETCH(bool, serverAnswers);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort());
+    if (serverAnswers) {
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 26\r\n"
+                          "Connection: close\r\n\r\n<html>not a video</html>\r\n");
+            socket->disconnectFromHost();
+        });
+    } else {
+        server.close();
+    }
+    openAddress(address);
+    MovieWidget* movie = m_form->WebBrowser1->movie();
+    QVERIFY(movie);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), 10000);
+    QCOMPARE(m_form->CurrentFLV, address);
+    QCOMPARE(fileBytes(), (address + "\r\n").toUtf8());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestURLForm::hangingServerNeverFreezesWindow()
+{
+    // Accepts and never answers.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString hanging = QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort());
+    openAddress(hanging);
+    QTRY_VERIFY(server.hasPendingConnections() || !server.findChildren<QTcpSocket*>().isEmpty());
+
+    // The event loop keeps turning while libmpv waits for the server.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    tick.start(20);
+    QTest::qWait(1500);
+    tick.stop();
+    QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("stalled for %1 ms").arg(longestGap)));
+    QVERIFY(m_form->WebBrowser1->movie()->message().isEmpty());
+
+    // Another address replaces the stalled movie without waiting for it.
+    const QString next = QStringLiteral("http://127.0.0.1:9/next.flv");
+    clock.restart();
+    openAddress(next);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), next);
+    QCOMPARE(fileBytes(), (hanging + "\r\n" + next + "\r\n").toUtf8());
+}
+
+QTEST_MAIN(TestURLForm)
+#include "tst_urlform.moc"
