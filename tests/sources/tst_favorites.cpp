@@ -1,5 +1,5 @@
 #include "app/tmainform.h"
-#include "effectiveuser.h"
+#include "support/unprivileged.h"
 #include "platform/directorylistbox.h"
 #include "platform/filelistbox.h"
 #include "platform/filenamecodec.h"

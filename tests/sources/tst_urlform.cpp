@@ -1,6 +1,6 @@
 #include "app/forms.h"
 #include "app/tmainform.h"
-#include "effectiveuser.h"
+#include "support/unprivileged.h"
 #include "platform/filenamecodec.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
