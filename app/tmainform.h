@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
+#include <QUrl>
 
 class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
@@ -87,6 +92,16 @@ public:
     // The application-wide key hook: a key release closes the full-screen window.
     void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
 
+    // The folder pane, File > "Open FLV File..." and files dropped on the window.
+    void FileListBox1Click();
+    void FileListBox1MouseDown(Qt::MouseButton Button, const QPoint& pos);
+    void DirectoryListBox1Click();
+    void DirectoryListBox1Change();
+    void RefreshList1Click();
+    void PopupMenu1Popup();
+    void OpenFLVClick();
+    void WMDropFiles(const QList<QUrl>& urls);
+
     // Favourites.
     void FavoriteClick(QAction* entry);
 
@@ -95,6 +110,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -110,6 +127,8 @@ private:
     void AddFavoriteEntry(const QString& source);
     void RestoreRecentFolder();
 
+    // The path last chosen in OpenDialog1, offered again the next time.
+    QString m_lastOpenedFLV;
     bool m_terminateRequested = false;
     bool m_hookInstalled = false;
 };
