@@ -11,27 +11,6 @@
 
 namespace {
 
-// Takes on the unprivileged user id for its lifetime when the tests run as
-// root, so that permission bits apply to this process.
-class EffectivelyUnprivileged {
-public:
-    EffectivelyUnprivileged() : m_wasRoot(::geteuid() == 0)
-    {
-        if (m_wasRoot && (::setegid(UnprivilegedUid()) != 0 || ::seteuid(UnprivilegedUid()) != 0))
-            qFatal("cannot drop privileges");
-    }
-    ~EffectivelyUnprivileged()
-    {
-        if (m_wasRoot && (::seteuid(0) != 0 || ::setegid(0) != 0))
-            qFatal("cannot regain privileges");
-    }
-    EffectivelyUnprivileged(const EffectivelyUnprivileged&) = delete;
-    EffectivelyUnprivileged& operator=(const EffectivelyUnprivileged&) = delete;
-
-private:
-    bool m_wasRoot;
-};
-
 // Counts what the application-wide key hook sees, to tell whether start-up
 // got as far as installing it.
 class HookCountingForm : public TMainForm {
@@ -77,12 +56,14 @@ void TestRecentFolder::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_home = std::make_unique<QTemporaryDir>();
     m_appDir = std::make_unique<QTemporaryDir>();
-    m_oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(m_home->path()));
     QVERIFY(QDir().mkpath(m_dir->filePath("kept")));
     QVERIFY(QDir().mkpath(m_dir->filePath("other")));
+    // The form's file dialog fixes where Qt keeps its settings on first use;
+    // made before HOME changes, it never writes into the temporary home.
     m_form = std::make_unique<HookCountingForm>();
     m_form->AppPath = m_appDir->path() + "/";
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
     QVERIFY(m_form->DirectoryListBox1->directory() != m_home->path());
 }
 

@@ -24,27 +24,6 @@
 
 namespace {
 
-// Takes on the unprivileged user id for its lifetime when the tests run as
-// root, so that permission bits apply to this process and its widgets.
-class EffectivelyUnprivileged {
-public:
-    EffectivelyUnprivileged() : m_wasRoot(::geteuid() == 0)
-    {
-        if (m_wasRoot && (::setegid(UnprivilegedUid()) != 0 || ::seteuid(UnprivilegedUid()) != 0))
-            qFatal("cannot drop privileges");
-    }
-    ~EffectivelyUnprivileged()
-    {
-        if (m_wasRoot && (::seteuid(0) != 0 || ::setegid(0) != 0))
-            qFatal("cannot regain privileges");
-    }
-    EffectivelyUnprivileged(const EffectivelyUnprivileged&) = delete;
-    EffectivelyUnprivileged& operator=(const EffectivelyUnprivileged&) = delete;
-
-private:
-    bool m_wasRoot;
-};
-
 bool FileExistsByBytes(const QString& path)
 {
     struct stat info {};
@@ -366,6 +345,10 @@ void TestFolderPane::oddNamesReachPlayExactly()
     QCOMPARE(EncodeFileName(m_form->CurrentFLV), QFile::encodeName(path("shown")) + "/" + rawName);
     QVERIFY(FileExistsByBytes(m_form->CurrentFLV));
     QCOMPARE(status(1), m_form->CurrentFLV);
+    QVERIFY(m_form->WebBrowser1->movie());
+    QEXPECT_FAIL("", "the page host reads the player page as UTF-8, so bytes that are not UTF-8 reach the movie "
+                     "as U+FFFD", Continue);
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), m_form->CurrentFLV);
     // The refresh after playing finds the odd name again.
     QCOMPARE(list->itemIndex(), row);
     QVERIFY(m_dialogs->boxes().isEmpty());
