@@ -2,12 +2,16 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
+#include <QUrl>
 
 class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
@@ -88,6 +92,16 @@ public:
     // The application-wide key hook: a key release closes the full-screen window.
     void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
 
+    // The folder pane, File > "Open FLV File..." and files dropped on the window.
+    void FileListBox1Click();
+    void FileListBox1MouseDown(Qt::MouseButton Button, const QPoint& pos);
+    void DirectoryListBox1Click();
+    void DirectoryListBox1Change();
+    void RefreshList1Click();
+    void PopupMenu1Popup();
+    void OpenFLVClick();
+    void WMDropFiles(const QList<QUrl>& urls);
+
     // Favourites: the Favorites menu, the file list popup's "Add To Favorites"
     // and the entries that play a stored source.
     void FavoritesClick();
@@ -105,6 +119,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -122,6 +138,8 @@ private:
     QList<QAction*> FavoriteEntries() const;
     void RestoreRecentFolder();
 
+    // The path last chosen in OpenDialog1, offered again the next time.
+    QString m_lastOpenedFLV;
     bool m_terminateRequested = false;
     bool m_hookInstalled = false;
 };

@@ -1,0 +1,149 @@
+#include "app/tmainform.h"
+#include "platform/directorylistbox.h"
+#include "support/recordingdialogs.h"
+#include "support/unprivileged.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Counts what the application-wide key hook sees, to tell whether start-up
+// got as far as installing it.
+class HookCountingForm : public TMainForm {
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        ++seen;
+        return TMainForm::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// The folder pane at start-up: the folder remembered in Recent.dat, or the
+// home folder when there is none.
+class TestRecentFolder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void restoresFolder_data();
+    void restoresFolder();
+    void unreadableRecentIsReportedAndStartUpGoesOn();
+
+private:
+    QString recentPath() const { return m_form->AppPath + "Recent.dat"; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_appDir;
+    std::unique_ptr<HookCountingForm> m_form;
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+    QByteArray m_oldHome;
+};
+
+void TestRecentFolder::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<QTemporaryDir>();
+    m_appDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(m_dir->filePath("kept")));
+    QVERIFY(QDir().mkpath(m_dir->filePath("other")));
+    // The form's file dialog fixes where Qt keeps its settings on first use;
+    // made before HOME changes, it never writes into the temporary home.
+    m_form = std::make_unique<HookCountingForm>();
+    m_form->AppPath = m_appDir->path() + "/";
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    QVERIFY(m_form->DirectoryListBox1->directory() != m_home->path());
+}
+
+void TestRecentFolder::cleanup()
+{
+    m_form.reset();
+    m_dialogs.reset();
+    qputenv("HOME", m_oldHome);
+}
+
+void TestRecentFolder::restoresFolder_data()
+{
+    QTest::addColumn<QByteArray>("recent");
+    QTest::addColumn<QString>("expected");
+
+    // In recent, "@" stands for the temporary folder; "<none>" means no file
+    // and "<folder>" a folder named Recent.dat. expected: "home", "initial"
+    // (where the pane started) or a folder below "@".
+    QTest::newRow("names an existing folder") << QByteArray("@/kept\r\n") << "@/kept";
+    QTest::newRow("only the first line counts") << QByteArray("@/kept\r\n@/other\r\n") << "@/kept";
+    QTest::newRow("names a missing folder") << QByteArray("@/gone\r\n") << "initial";
+    QTest::newRow("names a file") << QByteArray("@/kept/file\r\n") << "initial";
+    QTest::newRow("first line empty") << QByteArray("\r\n@/kept\r\n") << "initial";
+    QTest::newRow("empty file") << QByteArray("") << "home";
+    QTest::newRow("no file") << QByteArray("<none>") << "home";
+    // Only a file counts as Recent.dat.
+    QTest::newRow("a folder named Recent.dat") << QByteArray("<folder>") << "home";
+}
+
+void TestRecentFolder::restoresFolder()
+{
+    QFETCH(QByteArray, recent);
+    QFETCH(QString, expected);
+
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    QFile plainFile(m_dir->filePath("kept/file"));
+    QVERIFY(plainFile.open(QIODevice::WriteOnly));
+    if (recent == "<folder>") {
+        QVERIFY(QDir().mkpath(recentPath()));
+    } else if (recent != "<none>") {
+        QFile file(recentPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(recent).replace("@", folder));
+    }
+    const QString initial = m_form->DirectoryListBox1->directory();
+
+    m_form->FormCreate();
+
+    const QString want = expected == "home"      ? m_home->path()
+                       : expected == "initial" ? initial
+                                               : QString(expected).replace("@", m_dir->path());
+    QCOMPARE(m_form->DirectoryListBox1->directory(), want);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestRecentFolder::unreadableRecentIsReportedAndStartUpGoesOn()
+{
+    QCOMPARE(::chmod(QFile::encodeName(m_appDir->path()).constData(), 0755), 0);
+    {
+        QFile file(recentPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QFile::encodeName(m_dir->filePath("kept")) + "\r\n");
+    }
+    QCOMPARE(::chmod(QFile::encodeName(recentPath()).constData(), 0), 0);
+    const QString initial = m_form->DirectoryListBox1->directory();
+
+    {
+        EffectivelyUnprivileged unprivileged;
+        m_form->FormCreate();
+    }
+
+    QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Error),
+             QStringList{QStringLiteral("Cannot open file %1.").arg(recentPath())});
+    QCOMPARE(m_form->DirectoryListBox1->directory(), initial);
+    // The steps after the folder still ran: the key hook is in place.
+    QObject anyReceiver;
+    QEvent anyEvent(QEvent::User);
+    QCoreApplication::sendEvent(&anyReceiver, &anyEvent);
+    QVERIFY(m_form->seen > 0);
+}
+
+QTEST_MAIN(TestRecentFolder)
+#include "tst_recentfolder.moc"

@@ -1,0 +1,622 @@
+#include "app/tmainform.h"
+#include "platform/directorylistbox.h"
+#include "platform/filelistbox.h"
+#include "platform/filenamecodec.h"
+#include "platform/moviewidget.h"
+#include "platform/pathparts.h"
+#include "platform/statusbar.h"
+#include "platform/webbrowser.h"
+#include "support/recordingdialogs.h"
+#include "support/unprivileged.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool FileExistsByBytes(const QString& path)
+{
+    struct stat info {};
+    return ::stat(EncodeFileName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+// The folder pane's handlers, the open dialog and dropped files, on a real
+// main window over a temporary folder tree.
+class TestFolderPane : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void refreshSelectsPlayingName_data();
+    void refreshSelectsPlayingName();
+    void refreshOfRemovedFolderKeepsList();
+
+    void rightPress_data();
+    void rightPress();
+    void clickAndArrowKeysPlayEachFileReached();
+    void oddNamesReachPlayExactly();
+    void fileThatIsNoVideoStillPlays();
+
+    void singleClickEntersFolder_data();
+    void singleClickEntersFolder();
+    void folderThatCannotBeEntered_data();
+    void folderThatCannotBeEntered();
+
+    void drop_data();
+    void drop();
+    void dropIntoMissingFolderStopsBeforePlaying();
+    void dropOfOddNameKeepsItsBytes();
+
+    void openDialogAcceptsTypedNewName();
+    void openDialogCancelChangesNothing();
+    void openInFolderShownStillRereadsAndRunsChange();
+
+private:
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    void makeFolder(const QString& relative) const { QVERIFY(QDir().mkpath(path(relative))); }
+    void makeFile(const QString& relative, const QByteArray& content = "x") const;
+    // A file whose name need not be UTF-8; removed again in cleanup(), which
+    // QTemporaryDir could not do.
+    void makeFileByBytes(const QByteArray& fullPath);
+    QString status(int panel) const { return m_form->StatusBar1->panelText(panel); }
+    // The pane's folder as the handlers would set it, without DirectoryListBox1Change effects.
+    void showFolder(const QString& relative) { m_form->DirectoryListBox1->setDirectory(path(relative)); }
+    void pretendPlaying(const QString& source);
+    // Drags urls onto the main window and drops them there; false when the
+    // window refused the drag.
+    bool dropOnForm(const QList<QUrl>& urls);
+    QPoint rowCentre(QListWidget* list, int row) const;
+    int folderRow(const QString& folder) const;
+    // Runs answer on OpenDialog1 once it shows, then OpenFLVClick.
+    void openWithDialog(const std::function<void(QFileDialog*)>& answer);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_appDir;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+    QList<QByteArray> m_rawFiles;
+};
+
+void TestFolderPane::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_appDir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->AppPath = m_appDir->path() + "/";
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestFolderPane::cleanup()
+{
+    m_form.reset();
+    m_dialogs.reset();
+    for (const QByteArray& file : std::as_const(m_rawFiles))
+        ::unlink(file.constData());
+    m_rawFiles.clear();
+    m_dir.reset();
+}
+
+void TestFolderPane::makeFile(const QString& relative, const QByteArray& content) const
+{
+    QFile file(path(relative));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void TestFolderPane::makeFileByBytes(const QByteArray& fullPath)
+{
+    const int fd = ::open(fullPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    m_rawFiles.append(fullPath);
+}
+
+void TestFolderPane::pretendPlaying(const QString& source)
+{
+    m_form->CurrentFLV = source;
+    m_form->StatusBar1->setPanelText(0, QStringLiteral("Now Playing.."));
+    m_form->StatusBar1->setPanelText(1, source);
+}
+
+bool TestFolderPane::dropOnForm(const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(m_form.get(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_form.get(), &drop);
+    return true;
+}
+
+QPoint TestFolderPane::rowCentre(QListWidget* list, int row) const
+{
+    return list->visualItemRect(list->item(row)).center();
+}
+
+int TestFolderPane::folderRow(const QString& folder) const
+{
+    for (int row = 0; row < m_form->DirectoryListBox1->count(); ++row) {
+        if (m_form->DirectoryListBox1->itemFolder(row) == folder)
+            return row;
+    }
+    return -1;
+}
+
+void TestFolderPane::openWithDialog(const std::function<void(QFileDialog*)>& answer)
+{
+    QFileDialog* dialog = m_form->OpenDialog1;
+    bool answered = false;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&, poll] {
+        if (!dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answered = true;
+        answer(dialog);
+    });
+    poll->start(20);
+    m_form->OpenFLV->trigger();
+    QVERIFY(answered);
+}
+
+void TestFolderPane::refreshSelectsPlayingName_data()
+{
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<QString>("selected");
+
+    const QStringList clips{"a.flv", "clip.flv", "z.flv"};
+    // "@" stands for the other folder, where the playing file lies.
+    QTest::newRow("same name in another folder") << clips << "@/clip.flv" << true << "clip.flv";
+    QTest::newRow("same name in the folder shown") << clips << "!/clip.flv" << true << "clip.flv";
+    QTest::newRow("other letter case") << QStringList{"a.flv", "Clip.flv"} << "@/clip.flv" << true << "";
+    QTest::newRow("trailing blank differs") << clips << "@/clip.flv " << true << "";
+    QTest::newRow("url with the same name") << clips << "http://127.0.0.1:9/clip.flv" << true << "";
+    QTest::newRow("status panel empty") << clips << "@/clip.flv" << false << "";
+    QTest::newRow("nothing chosen") << clips << "" << true << "";
+}
+
+void TestFolderPane::refreshSelectsPlayingName()
+{
+    QFETCH(QStringList, shown);
+    QFETCH(QString, source);
+    QFETCH(bool, playing);
+    QFETCH(QString, selected);
+
+    makeFolder("shown");
+    makeFolder("other");
+    for (const QString& name : shown)
+        makeFile("shown/" + name);
+    showFolder("shown");
+    m_form->FileListBox1->setItemIndex(0);
+    // A file added since the list was read shows after the refresh.
+    makeFile("shown/late.flv");
+
+    m_form->CurrentFLV = QString(source).replace("@", path("other")).replace("!", path("shown"));
+    m_form->StatusBar1->setPanelText(1, playing ? QStringLiteral("x") : QString());
+    m_form->RefreshList1->trigger();
+
+    QVERIFY(m_form->FileListBox1->itemTexts().contains("late.flv"));
+    const int index = m_form->FileListBox1->itemIndex();
+    QCOMPARE(index >= 0 ? m_form->FileListBox1->itemText(index) : QString(), selected);
+    QCOMPARE(status(0), QString());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::refreshOfRemovedFolderKeepsList()
+{
+    makeFolder("gone");
+    makeFile("gone/a.flv");
+    makeFile("gone/b.flv");
+    showFolder("gone");
+    m_form->FileListBox1->setItemIndex(1);
+    QVERIFY(QDir(path("gone")).removeRecursively());
+
+    m_form->RefreshList1->trigger();
+
+    QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Error),
+             QStringList{QStringLiteral("Cannot open folder %1: No such file or directory.").arg(path("gone"))});
+    QCOMPARE(m_form->FileListBox1->itemTexts(), QStringList({"a.flv", "b.flv"}));
+    QCOMPARE(m_form->FileListBox1->itemIndex(), 1);
+}
+
+void TestFolderPane::rightPress_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("popup");
+
+    QTest::newRow("right press on an entry") << Qt::RightButton << 1 << 1 << true;
+    QTest::newRow("right press below the last entry") << Qt::RightButton << 5 << -1 << true;
+    QTest::newRow("middle press on an entry") << Qt::MiddleButton << 1 << 0 << false;
+}
+
+void TestFolderPane::rightPress()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, row);
+    QFETCH(int, selected);
+    QFETCH(bool, popup);
+
+    makeFolder("shown");
+    makeFile("shown/a.flv");
+    makeFile("shown/b.flv");
+    showFolder("shown");
+    FileListBox* list = m_form->FileListBox1;
+    list->setItemIndex(0);
+    // The opposite of what the press should leave, so a popup that never
+    // updates the entry is caught.
+    const bool enabledBefore = selected < 0;
+    m_form->AddToFavorites2->setEnabled(enabledBefore);
+
+    QStringList seenAtPopup;
+    connect(m_form->PopupMenu1, &QMenu::aboutToShow, this, [&] {
+        seenAtPopup << QString::number(list->itemIndex()) << QString::number(m_form->AddToFavorites2->isEnabled());
+    });
+    const QPoint at(list->viewport()->width() / 2, row * 16 + 8);
+    QTest::mousePress(list->viewport(), button, {}, at);
+
+    QCOMPARE(list->itemIndex(), selected);
+    QCOMPARE(m_form->CurrentFLV, QString());
+    QCOMPARE(status(0), QString());
+    QCOMPARE(m_form->PopupMenu1->isVisible(), popup);
+    if (popup) {
+        // The menu opened with the new selection and the entry already set,
+        // at the pointer.
+        QCOMPARE(seenAtPopup, QStringList({QString::number(selected), QString::number(selected >= 0)}));
+        QCOMPARE(m_form->AddToFavorites2->isEnabled(), selected >= 0);
+        QCOMPARE(m_form->PopupMenu1->pos(), list->viewport()->mapToGlobal(at));
+        QVERIFY(m_form->RefreshList1->isEnabled());
+        m_form->PopupMenu1->close();
+    } else {
+        QCOMPARE(m_form->AddToFavorites2->isEnabled(), enabledBefore);
+    }
+    QTest::mouseRelease(list->viewport(), button, {}, at);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::clickAndArrowKeysPlayEachFileReached()
+{
+    makeFolder("shown");
+    for (const char* name : {"a.flv", "b.flv", "c.flv"})
+        makeFile(QStringLiteral("shown/") + name);
+    showFolder("shown");
+    FileListBox* list = m_form->FileListBox1;
+    list->setFocus();
+
+    QStringList played;
+    connect(m_form->RefreshList1, &QAction::triggered, this, [&] {
+        if (m_form->SomethingPlaying())
+            played << FileNamePart(m_form->CurrentFLV);
+    });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 0));
+    QCOMPARE(m_form->CurrentFLV, path("shown/a.flv"));
+    QCOMPARE(status(1), path("shown/a.flv"));
+    QCOMPARE(list->itemIndex(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(m_form->CurrentFLV, path("shown/b.flv"));
+    QCOMPARE(list->itemIndex(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(m_form->CurrentFLV, path("shown/c.flv"));
+    QCOMPARE(list->itemIndex(), 2);
+    QCOMPARE(status(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(played, QStringList({"a.flv", "b.flv", "c.flv"}));
+    // The pane stayed where it was.
+    QCOMPARE(m_form->DirectoryListBox1->directory(), path("shown"));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::oddNamesReachPlayExactly()
+{
+    makeFolder("shown");
+    const QByteArray rawName("bad\xff\xfe name\nline.flv");
+    makeFileByBytes(QFile::encodeName(path("shown")) + "/" + rawName);
+    makeFile("shown/a.flv");
+    showFolder("shown");
+    FileListBox* list = m_form->FileListBox1;
+    const int row = list->itemTexts().indexOf(DecodeFileName(rawName));
+    QVERIFY(row >= 0);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, row));
+
+    QCOMPARE(EncodeFileName(m_form->CurrentFLV), QFile::encodeName(path("shown")) + "/" + rawName);
+    QVERIFY(FileExistsByBytes(m_form->CurrentFLV));
+    QCOMPARE(status(1), m_form->CurrentFLV);
+    QVERIFY(m_form->WebBrowser1->movie());
+    QEXPECT_FAIL("", "the page host reads the player page as UTF-8, so bytes that are not UTF-8 reach the movie "
+                     "as U+FFFD", Continue);
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), m_form->CurrentFLV);
+    // The refresh after playing finds the odd name again.
+    QCOMPARE(list->itemIndex(), row);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::fileThatIsNoVideoStillPlays()
+{
+    makeFolder("shown");
+    makeFile("shown/notes.flv", "these are notes, not a movie\n");
+    showFolder("shown");
+    FileListBox* list = m_form->FileListBox1;
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 0));
+
+    QCOMPARE(status(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(status(1), path("shown/notes.flv"));
+    QVERIFY(m_form->WebBrowser1->movie());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->WebBrowser1->movie()->message().isEmpty(), 10000);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::singleClickEntersFolder_data()
+{
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("nothing playing") << false;
+    QTest::newRow("something playing") << true;
+}
+
+void TestFolderPane::singleClickEntersFolder()
+{
+    QFETCH(bool, playing);
+    makeFolder("shown/sub");
+    makeFile("shown/sub/clip.flv");
+    makeFile("shown/sub/other.flv");
+    showFolder("shown");
+    if (playing)
+        pretendPlaying(path("elsewhere/clip.flv"));
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+    DirectoryListBox* folders = m_form->DirectoryListBox1;
+    const int row = folderRow(path("shown/sub"));
+    QVERIFY(row >= 0);
+
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, rowCentre(folders, row));
+
+    QCOMPARE(folders->directory(), path("shown/sub"));
+    QCOMPARE(m_form->FileListBox1->itemTexts(), QStringList({"clip.flv", "other.flv"}));
+    QCOMPARE(refreshed.count(), playing ? 1 : 0);
+    const int selected = m_form->FileListBox1->itemIndex();
+    QCOMPARE(selected, playing ? 0 : -1);
+    QCOMPARE(m_form->CurrentFLV, playing ? path("elsewhere/clip.flv") : QString());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::folderThatCannotBeEntered_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("removed since listed") << true << "No such file or directory";
+    QTest::newRow("no read permission") << false << "Permission denied";
+}
+
+void TestFolderPane::folderThatCannotBeEntered()
+{
+    QFETCH(bool, removed);
+    QFETCH(QString, reason);
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    makeFolder("shown/sub");
+    makeFile("shown/a.flv");
+    showFolder("shown");
+    const QString sub = path("shown/sub");
+    if (removed)
+        QVERIFY(QDir(sub).removeRecursively());
+    else
+        QCOMPARE(::chmod(QFile::encodeName(sub).constData(), 0311), 0);
+    DirectoryListBox* folders = m_form->DirectoryListBox1;
+    const int row = folderRow(sub);
+    QVERIFY(row >= 0);
+
+    {
+        EffectivelyUnprivileged unprivileged;
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, rowCentre(folders, row));
+    }
+    if (!removed)
+        ::chmod(QFile::encodeName(sub).constData(), 0755);
+
+    QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Error),
+             QStringList{QStringLiteral("Cannot open folder %1: %2.").arg(sub, reason)});
+    QCOMPARE(folders->directory(), path("shown"));
+    QCOMPARE(m_form->FileListBox1->itemTexts(), QStringList{"a.flv"});
+}
+
+void TestFolderPane::drop_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<int>("played");
+
+    // Names are made as files under media/ and dropped as file URLs; "http"
+    // entries are dropped as they are. played: the index of the entry that
+    // plays, -1 for none.
+    QTest::newRow("upper-case extension") << QStringList{"MOVIE.FLV"} << 0;
+    QTest::newRow("mixed case, first of three") << QStringList{"a.Flv", "b.txt", "c.flv"} << 0;
+    QTest::newRow("blank in the name") << QStringList{"my movie.flv"} << 0;
+    QTest::newRow("extension after flv") << QStringList{"movie.flv.txt"} << -1;
+    QTest::newRow("no extension") << QStringList{"movie"} << -1;
+    QTest::newRow("dot in the folder only") << QStringList{"x.flv/movie"} << -1;
+    QTest::newRow("three, the first not FLV") << QStringList{"a.txt", "b.flv", "c.flv"} << -1;
+    QTest::newRow("first one an address") << QStringList{"http://127.0.0.1:9/a.flv", "b.flv"} << -1;
+}
+
+void TestFolderPane::drop()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(int, played);
+
+    makeFolder("shown");
+    showFolder("shown");
+    QList<QUrl> urls;
+    QStringList paths;
+    for (const QString& entry : dropped) {
+        if (entry.startsWith("http")) {
+            urls << QUrl(entry);
+            paths << entry;
+            continue;
+        }
+        makeFolder(QFileInfo("media/" + entry).path());
+        makeFile("media/" + entry);
+        urls << QUrl::fromLocalFile(path("media/" + entry));
+        paths << path("media/" + entry);
+    }
+    QSignalSpy changed(m_form->DirectoryListBox1, &DirectoryListBox::directoryChanged);
+
+    QVERIFY(dropOnForm(urls));
+
+    if (played >= 0) {
+        const QString source = paths.at(played);
+        QCOMPARE(m_form->CurrentFLV, source);
+        QCOMPARE(m_form->DirectoryListBox1->directory(), QFileInfo(source).path());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(status(0), QStringLiteral("Now Playing.."));
+        QCOMPARE(status(1), source);
+        QCOMPARE(m_form->FileListBox1->itemText(m_form->FileListBox1->itemIndex()), QFileInfo(source).fileName());
+    } else {
+        QCOMPARE(m_form->CurrentFLV, QString());
+        QCOMPARE(m_form->DirectoryListBox1->directory(), path("shown"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(status(0), QString());
+    }
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::dropIntoMissingFolderStopsBeforePlaying()
+{
+    makeFolder("shown");
+    showFolder("shown");
+    const QString source = path("gone/clip.flv");
+    QVERIFY(dropOnForm({QUrl::fromLocalFile(source)}));
+
+    QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Error),
+             QStringList{QStringLiteral("Cannot open folder %1: No such file or directory.").arg(path("gone"))});
+    QCOMPARE(m_form->CurrentFLV, source);
+    QCOMPARE(m_form->DirectoryListBox1->directory(), path("shown"));
+    QCOMPARE(status(0), QString());
+}
+
+void TestFolderPane::dropOfOddNameKeepsItsBytes()
+{
+    makeFolder("media");
+    const QByteArray rawPath = QFile::encodeName(path("media")) + "/odd\xff\nname.FLV";
+    makeFileByBytes(rawPath);
+    QVERIFY(dropOnForm({QUrl::fromEncoded("file://" + rawPath.toPercentEncoding("/"))}));
+
+    QCOMPARE(EncodeFileName(m_form->CurrentFLV), rawPath);
+    QVERIFY(FileExistsByBytes(m_form->CurrentFLV));
+    QCOMPARE(m_form->DirectoryListBox1->directory(), path("media"));
+    QCOMPARE(status(1), m_form->CurrentFLV);
+    QCOMPARE(m_form->FileListBox1->itemIndex(), 0);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::openDialogAcceptsTypedNewName()
+{
+    makeFolder("shown");
+    makeFolder("other");
+    makeFile("other/there.flv");
+    showFolder("shown");
+    const QString typed = path("other/typed.flv");
+
+    QString startFolder;
+    openWithDialog([&](QFileDialog* dialog) {
+        startFolder = dialog->directory().absolutePath();
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(edit);
+        edit->setText(typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+
+    QCOMPARE(startFolder, path("shown"));
+    QCOMPARE(m_form->CurrentFLV, typed);
+    QVERIFY(!QFile::exists(typed));
+    QCOMPARE(m_form->DirectoryListBox1->directory(), path("other"));
+    QCOMPARE(m_form->FileListBox1->itemTexts(), QStringList{"there.flv"});
+    QCOMPARE(status(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(status(1), typed);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+
+    // The next time, the dialog offers the path chosen last; cancelling it
+    // changes nothing.
+    showFolder("shown");
+    QString offeredFolder;
+    QString offeredName;
+    openWithDialog([&](QFileDialog* dialog) {
+        offeredFolder = dialog->directory().absolutePath();
+        offeredName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        dialog->reject();
+    });
+    QCOMPARE(offeredFolder, path("other"));
+    QCOMPARE(offeredName, QStringLiteral("typed.flv"));
+    QCOMPARE(m_form->CurrentFLV, typed);
+    QCOMPARE(m_form->DirectoryListBox1->directory(), path("shown"));
+}
+
+void TestFolderPane::openDialogCancelChangesNothing()
+{
+    makeFolder("shown");
+    makeFile("shown/a.flv");
+    showFolder("shown");
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+
+    openWithDialog([&](QFileDialog* dialog) {
+        dialog->selectFile(path("shown/a.flv"));
+        dialog->reject();
+    });
+
+    QCOMPARE(m_form->CurrentFLV, QString());
+    QCOMPARE(m_form->DirectoryListBox1->directory(), path("shown"));
+    QCOMPARE(refreshed.count(), 0);
+    QCOMPARE(status(0), QString());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::openInFolderShownStillRereadsAndRunsChange()
+{
+    makeFolder("shown");
+    makeFile("shown/a.flv");
+    showFolder("shown");
+    makeFile("shown/late.flv");
+    pretendPlaying(path("elsewhere/a.flv"));
+    QSignalSpy changed(m_form->DirectoryListBox1, &DirectoryListBox::directoryChanged);
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+
+    openWithDialog([&](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        edit->setText(path("shown/late.flv"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+
+    // The folder part ends with "/", so the pane takes it as a change of
+    // folder even though it shows that folder already.
+    QCOMPARE(changed.count(), 1);
+    // Once from the change (something was playing), once from the open, once
+    // after playing.
+    QCOMPARE(refreshed.count(), 3);
+    QCOMPARE(m_form->DirectoryListBox1->directory(), path("shown"));
+    QCOMPARE(m_form->FileListBox1->itemTexts(), QStringList({"a.flv", "late.flv"}));
+    QCOMPARE(m_form->FileListBox1->itemIndex(), 1);
+    QCOMPARE(m_form->CurrentFLV, path("shown/late.flv"));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+QTEST_MAIN(TestFolderPane)
+#include "tst_folderpane.moc"
