@@ -1,5 +1,7 @@
 #include "platform/hostedpage.h"
 
+#include "platform/filenamecodec.h"
+
 #include <gumbo.h>
 
 #include <QWidget>
@@ -19,12 +21,47 @@ struct GumboOutputDeleter {
     void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
 };
 
+// A page names a file by its bytes, which need not be UTF-8, while the parser
+// would turn every stray byte into U+FFFD. Stray bytes therefore cross the
+// parser as private-use characters U+10FE80 to U+10FEFF and are turned back
+// into the file-name codec's escapes afterwards.
+constexpr char32_t StrayByteBase = 0x10FE00;
+
+QByteArray CarryStrayBytes(const QByteArray& html)
+{
+    if (QByteArrayView(html).isValidUtf8())
+        return html;
+    QString text = DecodeFileName(html);
+    QString carried;
+    carried.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isLowSurrogate() && c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
+            const char32_t codePoint = StrayByteBase + (c.unicode() - 0xDC00);
+            carried += QString::fromUcs4(&codePoint, 1);
+        } else {
+            carried += c;
+        }
+    }
+    return carried.toUtf8();
+}
+
+QString RestoreStrayBytes(QString text)
+{
+    const QString high(QChar(QChar::highSurrogate(StrayByteBase + 0x80)));
+    for (qsizetype i = text.indexOf(high); i >= 0 && i + 1 < text.size(); i = text.indexOf(high, i + 1)) {
+        const char16_t low = text.at(i + 1).unicode();
+        if (low >= 0xDE80 && low <= 0xDEFF)
+            text.replace(i, 2, QChar(char16_t(0xDC00 + (low - 0xDE00))));
+    }
+    return text;
+}
+
 std::optional<QString> Attribute(const GumboNode* element, const char* name)
 {
     const GumboAttribute* attribute = gumbo_get_attribute(&element->v.element.attributes, name);
     if (attribute == nullptr)
         return std::nullopt;
-    return QString::fromUtf8(attribute->value);
+    return RestoreStrayBytes(QString::fromUtf8(attribute->value));
 }
 
 bool IsElement(const GumboNode* node, GumboTag tag)
@@ -103,8 +140,9 @@ QColor Background(const GumboNode* root)
 
 } // namespace
 
-HostedPage ReadHostedPage(const QByteArray& html)
+HostedPage ReadHostedPage(const QByteArray& bytes)
 {
+    const QByteArray html = CarryStrayBytes(bytes);
     const std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
         gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), static_cast<size_t>(html.size())));
     HostedPage page;

@@ -1,3 +1,4 @@
+#include "platform/filenamecodec.h"
 #include "platform/moviecontrols.h"
 #include "platform/moviewidget.h"
 #include "support/flvfixture.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cstdio>
 
 #include <memory>
 #include <random>
@@ -435,13 +438,22 @@ void TestMovieWidget::playsPathWithSpecialCharacters_data()
     QTest::newRow("relative, like an option") << "--vo=null.flv" << true;
     QTest::newRow("relative, like a protocol") << "av:lavfi:x.flv" << true;
     QTest::newRow("relative, at sign") << "@clip.flv" << true;
+    QTest::newRow("bytes that are not UTF-8, a newline") << DecodeFileName("odd\xff\xfe\nline.flv") << false;
 }
 
 void TestMovieWidget::playsPathWithSpecialCharacters()
 {
     QFETCH(QString, name);
     QFETCH(bool, relative);
-    QVERIFY(QFile::copy(fixture("short.flv"), fixture(name)));
+    // Written by its bytes: Qt's own file names cannot hold every byte.
+    const QByteArray bytes = EncodeFileName(fixture(name));
+    QFile source(fixture("short.flv"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray content = source.readAll();
+    FILE* copy = std::fopen(bytes.constData(), "wb");
+    QVERIFY(copy);
+    QCOMPARE(std::fwrite(content.constData(), 1, size_t(content.size()), copy), size_t(content.size()));
+    std::fclose(copy);
     const QString current = QDir::currentPath();
     if (relative)
         QDir::setCurrent(m_dir.path());
@@ -449,7 +461,7 @@ void TestMovieWidget::playsPathWithSpecialCharacters()
     QDir::setCurrent(current);
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
     QVERIFY(movie->message().isEmpty());
-    QVERIFY(QFile::remove(fixture(name)));
+    QCOMPARE(std::remove(bytes.constData()), 0);
 }
 
 void TestMovieWidget::manyMoviesInARow()

@@ -346,8 +346,6 @@ void TestFolderPane::oddNamesReachPlayExactly()
     QVERIFY(FileExistsByBytes(m_form->CurrentFLV));
     QCOMPARE(status(1), m_form->CurrentFLV);
     QVERIFY(m_form->WebBrowser1->movie());
-    QEXPECT_FAIL("", "the page host reads the player page as UTF-8, so bytes that are not UTF-8 reach the movie "
-                     "as U+FFFD", Continue);
     QCOMPARE(m_form->WebBrowser1->movie()->source(), m_form->CurrentFLV);
     // The refresh after playing finds the odd name again.
     QCOMPARE(list->itemIndex(), row);
