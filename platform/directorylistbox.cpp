@@ -8,9 +8,6 @@
 #include "platform/folderitemdelegate.h"
 #include "platform/folderreader.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -44,12 +41,11 @@ bool TryReadSubfolders(const QString& folder, QStringList* subfolders)
 } // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)
-    : QListWidget(parent), m_openGlyph(OpenFolderGlyph()), m_closedGlyph(ClosedFolderGlyph())
+    : ClickListBox(parent), m_openGlyph(OpenFolderGlyph()), m_closedGlyph(ClosedFolderGlyph())
 {
     setItemDelegate(new FolderItemDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(FolderItemDelegate::RowHeight, FolderItemDelegate::RowHeight));
-    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -102,12 +98,6 @@ QString DirectoryListBox::itemFolder(int index) const
 {
     const QListWidgetItem* entry = item(index);
     return entry ? entry->data(FolderRole).toString() : QString();
-}
-
-int DirectoryListBox::itemIndex() const
-{
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void DirectoryListBox::openCurrent()
@@ -171,36 +161,4 @@ void DirectoryListBox::rebuild(const QStringList& subfolders)
     setCurrentRow(current);
     scrollToItem(item(current));
     setUpdatesEnabled(true);
-}
-
-void DirectoryListBox::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QListWidget::mousePressEvent(event);
-    if (indexAt(event->position().toPoint()).isValid())
-        emit entryClicked();
-}
-
-void DirectoryListBox::mouseMoveEvent(QMouseEvent* event)
-{
-    // Dragging with a button held would move the selection without a click.
-    event->accept();
-}
-
-void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The press before it has already clicked the entry.
-    event->accept();
-}
-
-void DirectoryListBox::keyPressEvent(QKeyEvent* event)
-{
-    const int before = itemIndex();
-    QListWidget::keyPressEvent(event);
-    const int after = itemIndex();
-    if (after >= 0 && after != before)
-        emit entryClicked();
 }

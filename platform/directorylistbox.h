@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/clicklistbox.h"
+
 #include <QIcon>
-#include <QListWidget>
 #include <QPointer>
 #include <QString>
 
@@ -15,7 +16,7 @@ class FileListBox;
 // The current folder is an absolute path without "/" at the end, except for
 // "/" itself: "/home/ann/Videos". A file list and a drive box linked to it
 // follow it.
-class DirectoryListBox : public QListWidget {
+class DirectoryListBox : public ClickListBox {
     Q_OBJECT
 
 public:
@@ -41,22 +42,11 @@ public:
 
     // The folder an entry stands for; empty for no entry.
     QString itemFolder(int index) const;
-    // The selected entry, -1 when none.
-    int itemIndex() const;
     // Makes the selected entry's folder the current folder (see setDirectory).
     void openCurrent();
 
 signals:
     void directoryChanged();
-    // The user selected an entry: a left click on one, or a key that moved
-    // the selection. Never fired by changes made from code.
-    void entryClicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class DriveComboBox;

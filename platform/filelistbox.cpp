@@ -5,19 +5,15 @@
 #include "platform/folderitemdelegate.h"
 #include "platform/folderreader.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-
 namespace {
 constexpr int NameRole = Qt::UserRole;
 }
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent), m_glyph(FlvFileGlyph())
+FileListBox::FileListBox(QWidget* parent) : ClickListBox(parent), m_glyph(FlvFileGlyph())
 {
     setItemDelegate(new FolderItemDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(FolderItemDelegate::RowHeight, FolderItemDelegate::RowHeight));
-    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -75,12 +71,6 @@ QString FileListBox::filePath(int index) const
     return m_directory + separator + itemText(index);
 }
 
-int FileListBox::itemIndex() const
-{
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
-}
-
 void FileListBox::setItemIndex(int index)
 {
     selectionModel()->clear();
@@ -99,38 +89,4 @@ int FileListBox::itemAtPos(const QPoint& pos) const
 {
     const QModelIndex index = indexAt(viewport()->mapFrom(this, pos));
     return index.isValid() ? index.row() : -1;
-}
-
-void FileListBox::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint viewportPos = event->position().toPoint();
-    emit mousePressed(event->button(), viewport()->mapTo(this, viewportPos));
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QListWidget::mousePressEvent(event);
-    if (indexAt(viewportPos).isValid())
-        emit entryClicked();
-}
-
-void FileListBox::mouseMoveEvent(QMouseEvent* event)
-{
-    // Dragging with a button held would move the selection without a click.
-    event->accept();
-}
-
-void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The press before it has already clicked the entry.
-    event->accept();
-}
-
-void FileListBox::keyPressEvent(QKeyEvent* event)
-{
-    const int before = itemIndex();
-    QListWidget::keyPressEvent(event);
-    const int after = itemIndex();
-    if (after >= 0 && after != before)
-        emit entryClicked();
 }

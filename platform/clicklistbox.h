@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QListWidget>
+
+// A list with at most one selected entry whose entryClicked() only the user
+// fires: a left click on an entry, or a key that moves the selection to
+// another entry (each entry reached by the arrow keys counts). Selecting from
+// code never fires it.
+class ClickListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit ClickListBox(QWidget* parent = nullptr);
+
+    // The selected entry, -1 when none.
+    int itemIndex() const;
+
+signals:
+    void entryClicked();
+    // Every mouse button pressed over the list, with the position in this
+    // widget's coordinates. Only a left press selects.
+    void mousePressed(Qt::MouseButton button, const QPoint& pos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
