@@ -4,6 +4,7 @@
 // of the plain readdir.
 #include "platform/filelistbox.h"
 #include "platform/folderreader.h"
+#include "mediantime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,19 +30,6 @@ namespace {
 constexpr int kFiles = 100000;
 constexpr int kFlvFiles = 1000;
 constexpr int kRuns = 11;
-
-double MedianMs(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 bool MakeFolder(const QByteArray& folder)
 {
@@ -108,15 +96,15 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
 
     size_t plainCount = 0;
-    const double plainMs = MedianMs([&] { plainCount = PlainReaddir(folder.constData()).size(); });
+    const double plainMs = MedianMs(kRuns, [&] { plainCount = PlainReaddir(folder.constData()).size(); });
     qsizetype readerCount = 0;
-    const double readerMs = MedianMs([&] { readerCount = ReadFlvFileNames(dir.path()).size(); });
-    const double listMs = MedianMs([&] {
+    const double readerMs = MedianMs(kRuns, [&] { readerCount = ReadFlvFileNames(dir.path()).size(); });
+    const double listMs = MedianMs(kRuns, [&] {
         list.reread();
         QApplication::processEvents();
     });
     qsizetype qdirCount = 0;
-    const double qdirMs = MedianMs([&] {
+    const double qdirMs = MedianMs(kRuns, [&] {
         qdirCount = QDir(dir.path()).entryList({QStringLiteral("*.flv")}, QDir::Files, QDir::Name | QDir::IgnoreCase).size();
     });
 

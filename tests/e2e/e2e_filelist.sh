@@ -14,12 +14,11 @@ e2e_fixture "$WORK/home/b-moving.flv" 15
 e2e_launch
 window=$(e2e_wait_window "Korvalo v1.0")
 sleep 1
-read -r x y < <(e2e_window_origin "$window")
-menu_height=$(( $(xwininfo -id "$window" | awk '/Height:/ {print $2}') - 432 ))
+e2e_client_origin "$window"
 
 # The file list's top left is at client (520, 154); its frame is 1 px and
 # its entries 16 px high. Click the middle of the second entry.
-list_x=$((x + 520)); list_y=$((y + menu_height + 154))
+list_x=$((CLIENT_X + 520)); list_y=$((CLIENT_Y + 154))
 xdotool mousemove $((list_x + 40)) $((list_y + 1 + 16 + 8)) click 1
 
 # Playing selects the entry again: the second row is highlighted, while the
@@ -36,24 +35,8 @@ second_selected() {
 for _ in $(seq 20); do second_selected && break; sleep 0.5; done
 second_selected || fail "the second entry is not selected"
 
-# Moving video: two moments of the player area differ.
-area_x=$((x + 9 + 2)); area_y=$((y + menu_height + 9 + 2))
-changed=0
-for _ in $(seq 5); do
-    e2e_shot "$WORK/a.png" "$area_x" "$area_y" 498 373
-    sleep 1
-    e2e_shot "$WORK/b.png" "$area_x" "$area_y" 498 373
-    changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
-    [ "${changed%.*}" -gt 1000 ] && break
-done
-[ "${changed%.*}" -gt 1000 ] || fail "the player area did not change between two moments ($changed pixels)"
-
-# File > Exit: open the menu, Up wraps to its last entry.
-xdotool mousemove $((x + 15)) $((y + menu_height / 2)) click 1
-sleep 0.5
-xdotool key Up Return
-e2e_wait_exit 20
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+e2e_player_area_moves "$window" "clicked file"
+e2e_exit_through_menu "$window"
 printf '%s\r\n' "$WORK/home" >"$WORK/expected-recent"
 cmp -s "$WORK/expected-recent" "$WORK/app/Recent.dat" || fail "Recent.dat holds '$(od -c "$WORK/app/Recent.dat")'"
 echo "PASS"

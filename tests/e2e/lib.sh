@@ -98,3 +98,51 @@ e2e_differing_pixels() {
 e2e_window_origin() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
 }
+
+# e2e_client_origin WINDOW: CLIENT_X and CLIENT_Y, the screen position of the
+# main window's client area (below its menu bar, which is what the window's
+# height holds beyond the 432-pixel client area).
+e2e_client_origin() {
+    local x y height
+    read -r x y < <(e2e_window_origin "$1")
+    height=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
+    MENU_HEIGHT=$((height - 432))
+    CLIENT_X=$x
+    CLIENT_Y=$((y + MENU_HEIGHT))
+}
+
+# e2e_open_file_menu WINDOW: clicks the File menu open; Right moves on to
+# Favorites, Up wraps to a menu's last entry.
+e2e_open_file_menu() {
+    e2e_client_origin "$1"
+    xdotool mousemove $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2)) click 1
+    sleep 0.5
+}
+
+# e2e_player_area_moves WINDOW WHAT: two shots of the player area a second
+# apart differ and show a picture; a busy machine gets a few tries. The area
+# is 9 px in from the client area, 502 x 395; the crop leaves out its border
+# and the movie's 20-px control bar.
+e2e_player_area_moves() {
+    local area_x area_y changed=0 colours
+    e2e_client_origin "$1"
+    area_x=$((CLIENT_X + 9 + 2)); area_y=$((CLIENT_Y + 9 + 2))
+    for _ in $(seq 5); do
+        e2e_shot "$WORK/a.png" "$area_x" "$area_y" 498 373
+        sleep 1
+        e2e_shot "$WORK/b.png" "$area_x" "$area_y" 498 373
+        changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
+        [ "${changed%.*}" -gt 1000 ] && break
+    done
+    [ "${changed%.*}" -gt 1000 ] || fail "$2: the player area did not change ($changed pixels)"
+    colours=$(convert "$WORK/b.png" -format %k info:)
+    [ "$colours" -gt 50 ] || fail "$2: the player area shows no picture ($colours colours)"
+}
+
+# e2e_exit_through_menu WINDOW: File > "Exit   Alt+F4"; korvalo ends with 0.
+e2e_exit_through_menu() {
+    e2e_open_file_menu "$1"
+    xdotool key Up Return
+    e2e_wait_exit 20
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+}
