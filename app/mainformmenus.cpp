@@ -86,4 +86,5 @@ void TMainForm::SetupConnections()
     SetupFolderPaneConnections();
     SetupFavoritesConnections();
     SetupUrlConnections();
+    SetupFullScreenConnections();
 }

@@ -89,6 +89,10 @@ public:
     void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
     void WebBrowser1DocumentComplete(const QString& url);
 
+    // Full screen: View > "Full Screen (slower)" and its menu's opening.
+    void View1Click();
+    void FullScreen1Click();
+
     // The application-wide key hook: a key release closes the full-screen window.
     void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
 
@@ -131,6 +135,7 @@ private:
     void SetupFolderPaneConnections();
     void SetupFavoritesConnections();
     void SetupUrlConnections();
+    void SetupFullScreenConnections();
     void CentreOnScreen();
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);

@@ -28,7 +28,7 @@ void TMainForm::PlayFLV()
     }
     if (AlwaysPlayFullScreen->isChecked()) {
         ResetPlayer();
-        FullScreenForm->exec();
+        FullScreenForm->ShowModal();
         return;
     }
     MainNavigateAllowed = true;

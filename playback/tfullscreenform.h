@@ -4,8 +4,8 @@
 
 class WebBrowser;
 
-// The borderless black window that plays the current source over the whole
-// screen.
+// The borderless black window that plays the main window's current source
+// over the whole screen; any key released closes it.
 class TFullScreenForm : public QDialog {
     Q_OBJECT
 
@@ -13,4 +13,17 @@ public:
     explicit TFullScreenForm(QWidget* parent = nullptr);
 
     WebBrowser* WebBrowser1;
+
+    // Shows the window modally: FormShow first, then the nested loop until the
+    // window closes.
+    void ShowModal();
+
+    void FormShow();
+    void FormClose();
+    void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
+    void WebBrowser1DocumentComplete(const QString& url);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 };

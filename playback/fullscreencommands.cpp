@@ -1,0 +1,30 @@
+#include "app/tmainform.h"
+
+#include "app/forms.h"
+#include "platform/dialogs.h"
+#include "platform/handlerguard.h"
+#include "playback/tfullscreenform.h"
+
+#include <QAction>
+#include <QMenu>
+
+void TMainForm::View1Click()
+{
+    FullScreen1->setEnabled(SomethingPlaying());
+}
+
+void TMainForm::FullScreen1Click()
+{
+    if (!AskQuestion(QStringLiteral("Reload FLV for FullScreen Playback?")))
+        return;
+    ResetPlayer();
+    FullScreenForm->ShowModal();
+}
+
+void TMainForm::SetupFullScreenConnections()
+{
+    connect(View1, &QMenu::aboutToShow, this, Guarded(this, &TMainForm::View1Click));
+    connect(FullScreen1, &QAction::triggered, this, Guarded(this, &TMainForm::FullScreen1Click));
+    // "Always Play FullScreen" is a check entry: a click inverts the mark, and
+    // PlayFLV reads it each time.
+}
