@@ -160,6 +160,7 @@ void TestMainPlayback::unwritablePageShowsMessage()
 void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
 {
     TFullScreenForm fullScreen(m_form.get());
+    MainForm = m_form.get();
     FullScreenForm = &fullScreen;
     QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
     bool shown = false;
@@ -171,6 +172,7 @@ void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
     m_form->CurrentFLV = "/v/clip.flv";
     m_form->PlayFLV();
     FullScreenForm = nullptr;
+    MainForm = nullptr;
     QVERIFY(shown);
     QCOMPARE(status(0), QStringLiteral("Ready.."));
     QCOMPARE(status(1), QString());
