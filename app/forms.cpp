@@ -3,6 +3,7 @@
 #include "app/taboutform.h"
 #include "app/tmainform.h"
 #include "capture/tcaptureform.h"
+#include "platform/commandline.h"
 #include "playback/tfullscreenform.h"
 #include "sources/turlform.h"
 
@@ -15,7 +16,7 @@ TCaptureForm* CaptureForm = nullptr;
 void CreateForms()
 {
     MainForm = new TMainForm;
-    MainForm->FormCreate();
+    MainForm->FormCreate(CommandLineArgument(1));
     // The modal windows belong to the main window, so they stay above it.
     URLForm = new TURLForm(MainForm);
     AboutForm = new TAboutForm(MainForm);

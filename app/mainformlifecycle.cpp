@@ -3,6 +3,7 @@
 #include "app/textlistfile.h"
 #include "platform/dialogs.h"
 #include "platform/directorylistbox.h"
+#include "platform/fileexists.h"
 #include "platform/handlerguard.h"
 #include "platform/apperror.h"
 #include "platform/pathparts.h"
@@ -15,7 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-void TMainForm::FormCreate()
+void TMainForm::FormCreate(const QString& commandLineFile)
 {
     if (QGuiApplication::primaryScreen()->size().width() < 800) {
         ShowMessage(QStringLiteral("Your Screen Resolution is too low, it must be 800x600 or larger.."));
@@ -26,7 +27,7 @@ void TMainForm::FormCreate()
     // An unreadable list file is reported, and start-up goes on without it.
     RunHandler([this] { LoadFavoriteEntries(); });
     RunHandler([this] { RestoreRecentFolder(); });
-    RunHandler([this] { PlayCommandLineFile(QCoreApplication::arguments().value(1)); });
+    RunHandler([&] { PlayCommandLineFile(commandLineFile); });
     qApp->installEventFilter(this);
     m_hookInstalled = true;
     CentreOnScreen();
@@ -35,25 +36,28 @@ void TMainForm::FormCreate()
 void TMainForm::RestoreRecentFolder()
 {
     const QString recent = AppPath + QStringLiteral("Recent.dat");
-    if (QFileInfo(recent).isFile()) {
+    if (IsExistingFile(recent)) {
         const QStringList lines = ReadTextList(recent);
         // An empty Recent.dat counts as a missing one.
         if (!lines.isEmpty()) {
-            if (QFileInfo(lines.first()).isDir())
+            if (IsExistingFolder(lines.first()))
                 DirectoryListBox1->setDirectory(lines.first());
             return;
         }
     }
-    if (QFileInfo(QDir::homePath()).isDir())
+    if (IsExistingFolder(QDir::homePath()))
         DirectoryListBox1->setDirectory(QDir::homePath());
 }
 
 void TMainForm::PlayCommandLineFile(const QString& argument)
 {
-    if (argument.isEmpty() || !QFileInfo(argument).isFile())
+    if (!IsExistingFile(argument))
         return;
     CurrentFLV = argument;
-    DirectoryListBox1->setDirectory(FolderPart(argument));
+    // A relative argument names a file below the folder Korvalo was started
+    // in, which the folder pane may have left already.
+    const QString absolute = argument.startsWith(QLatin1Char('/')) ? argument : QDir::currentPath() + QLatin1Char('/') + argument;
+    DirectoryListBox1->setDirectory(FolderPart(absolute));
     RefreshList1->trigger();
     PlayFLV();
 }

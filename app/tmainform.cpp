@@ -119,6 +119,8 @@ void TMainForm::BuildLayout()
 
 void TMainForm::CentreOnScreen()
 {
+    // The size is only fixed once the layout has run.
+    adjustSize();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
 }

@@ -75,7 +75,8 @@ public:
     QString AppPath;
 
     // Start-up and shut-down.
-    void FormCreate();
+    // commandLineFile: the first command-line argument, played when it names a file.
+    void FormCreate(const QString& commandLineFile = QString());
     void FormClose();
     void ExitClick();
     // Start-up's last source: a file named on the command line plays.

@@ -1,6 +1,7 @@
 #include "platform/drivecombobox.h"
 
 #include "platform/directorylistbox.h"
+#include "platform/fileexists.h"
 #include "platform/filenamecodec.h"
 #include "platform/folderglyphs.h"
 #include "platform/handlerguard.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -30,12 +30,6 @@ QByteArray MountField(const QByteArray& field)
         out.append(field[i]);
     }
     return out;
-}
-
-bool IsFolder(const QString& path)
-{
-    struct stat info {};
-    return ::stat(EncodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool IsUnder(const QString& folder, const QString& root)
@@ -145,7 +139,7 @@ QStringList DriveComboBox::mountedDrives()
     const QByteArray mounts = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
     QStringList roots = drivesFromMounts(mounts);
     // Bind mounts of single files (as containers make) are no drives.
-    roots.erase(std::remove_if(roots.begin() + 1, roots.end(), [](const QString& root) { return !IsFolder(root); }),
+    roots.erase(std::remove_if(roots.begin() + 1, roots.end(), [](const QString& root) { return !IsExistingFolder(root); }),
                 roots.end());
     return roots;
 }

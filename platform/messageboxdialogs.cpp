@@ -7,9 +7,17 @@ namespace {
 
 QWidget* Owner()
 {
-    // Owned by the active window so the box stays above a stay-on-top main window.
-    return QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                             : QApplication::activeWindow();
+    // Owned by one of the program's windows so the box stays above a
+    // stay-on-top main window, also while another program is active (a drop).
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isWindow() && !(window->windowFlags() & Qt::Popup))
+            return window;
+    }
+    return nullptr;
 }
 
 int Show(QMessageBox::Icon icon, const QString& caption, const QString& text,

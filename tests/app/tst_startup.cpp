@@ -1,5 +1,7 @@
 #include "app/tmainform.h"
+#include "platform/commandline.h"
 #include "platform/directorylistbox.h"
+#include "platform/filenamecodec.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
@@ -11,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Start-up and shut-down of the main window.
 class TestStartup : public QObject {
     Q_OBJECT
@@ -20,8 +25,12 @@ private slots:
     void cleanup();
     void commandLineFile_data();
     void commandLineFile();
+    void relativeFileIsTakenFromTheStartFolder();
     void closeWritesRecentOnly();
-    void unreadableRecentIsReportedAndStartupGoesOn();
+    void unreadableListIsReportedAndStartupGoesOn_data();
+    void unreadableListIsReportedAndStartupGoesOn();
+    void recentFolderWithBytesThatAreNotUtf8();
+    void commandLineArgumentsAsGiven();
 
 private:
     QString file(const QString& name) const { return m_dir->filePath(name); }
@@ -95,23 +104,73 @@ void TestStartup::closeWritesRecentOnly()
     QCOMPARE(recent.readAll(), QFile::encodeName(file("videos/sub")) + "\r\n");
 }
 
-void TestStartup::unreadableRecentIsReportedAndStartupGoesOn()
+void TestStartup::unreadableListIsReportedAndStartupGoesOn_data()
 {
-    QFile recent(file("app/Recent.dat"));
-    QVERIFY(recent.open(QIODevice::WriteOnly));
-    recent.write("/\r\n");
-    recent.close();
-    QVERIFY(recent.setPermissions(QFile::Permissions()));
+    QTest::addColumn<QString>("list");
+    QTest::newRow("Favorites.dat") << "Favorites.dat";
+    QTest::newRow("Recent.dat") << "Recent.dat";
+}
+
+void TestStartup::unreadableListIsReportedAndStartupGoesOn()
+{
+    QFETCH(QString, list);
+    QFile unreadable(file("app/" + list));
+    QVERIFY(unreadable.open(QIODevice::WriteOnly));
+    unreadable.write("/\r\n");
+    unreadable.close();
+    QVERIFY(unreadable.setPermissions(QFile::Permissions()));
     const auto reachable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile(m_dir->path()).setPermissions(reachable));
     QVERIFY(QFile(file("app")).setPermissions(reachable));
+    QVERIFY(QFile(file("videos")).setPermissions(reachable));
+    // The unprivileged user writes the pages and has a home of its own.
+    QCOMPARE(::chown(QFile::encodeName(file("app")).constData(), UnprivilegedUid(), UnprivilegedUid()), 0);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(file("videos")));
+    const QString source = file("videos/notes.txt");
     {
         EffectivelyUnprivileged nobody;
-        m_form->FormCreate();
+        m_form->FormCreate(source);
     }
+    qputenv("HOME", home);
     QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Error),
-             QStringList{QStringLiteral("Cannot open file %1.").arg(file("app/Recent.dat"))});
-    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+             QStringList{QStringLiteral("Cannot open file %1.").arg(file("app/" + list))});
+    // The command-line file still plays.
+    QCOMPARE(m_form->CurrentFLV, source);
+    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(m_form->StatusBar1->panelText(1), source);
+}
+
+void TestStartup::relativeFileIsTakenFromTheStartFolder()
+{
+    // The remembered folder moved the pane away from where Korvalo started.
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_form->DirectoryListBox1->setDirectory(file("videos/sub"));
+    m_form->PlayCommandLineFile("videos/notes.txt");
+    QDir::setCurrent(started);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(m_form->CurrentFLV, QStringLiteral("videos/notes.txt"));
+    QCOMPARE(m_form->DirectoryListBox1->directory(), file("videos"));
+    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+}
+
+void TestStartup::recentFolderWithBytesThatAreNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(file("videos")) + "/caf\xe9";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QFile recent(file("app/Recent.dat"));
+    QVERIFY(recent.open(QIODevice::WriteOnly));
+    recent.write(folder + "\r\n");
+    recent.close();
+    m_form->FormCreate();
+    QCOMPARE(EncodeFileName(m_form->DirectoryListBox1->directory()), folder);
+}
+
+void TestStartup::commandLineArgumentsAsGiven()
+{
+    QVERIFY(CommandLineArgument(0).endsWith(QStringLiteral("tst_startup")));
+    QCOMPARE(CommandLineArgument(QCoreApplication::arguments().size()), QString());
 }
 
 QTEST_MAIN(TestStartup)
