@@ -64,7 +64,7 @@ void TMainForm::BuildLayout()
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    // Docked as the design places them; the layout never changes at run time.
+    // Fixed places, worked out from each panel's docking; nothing moves at run time.
     StatusBar1 = new StatusBar(90, client);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setGeometry(0, 413, 692, 19);
