@@ -5,7 +5,6 @@
 #include "platform/directorylistbox.h"
 #include "platform/fileexists.h"
 #include "platform/handlerguard.h"
-#include "platform/apperror.h"
 #include "platform/pathparts.h"
 #include "playback/playerpage.h"
 
@@ -64,11 +63,8 @@ void TMainForm::PlayCommandLineFile(const QString& argument)
 
 void TMainForm::FormClose()
 {
-    try {
-        WriteTextList(AppPath + QStringLiteral("Recent.dat"), {DirectoryListBox1->directory()});
-    } catch (const AppError&) {
-        // Shut-down goes on whatever happens to the list file.
-    }
+    // Shut-down goes on whatever happens to the list file.
+    TryWriteTextList(AppPath + QStringLiteral("Recent.dat"), {DirectoryListBox1->directory()});
     DeletePage(AppPath + QStringLiteral("temp.html"));
     DeletePage(AppPath + QStringLiteral("reset.html"));
 }

@@ -59,6 +59,11 @@ QStringList ReadTextList(const QString& path)
 
 void WriteTextList(const QString& path, const QStringList& entries)
 {
-    if (!ReplaceFileAtomically(path, FormatTextList(entries)))
+    if (!TryWriteTextList(path, entries))
         throw AppError(QStringLiteral("Cannot create file %1").arg(path));
+}
+
+bool TryWriteTextList(const QString& path, const QStringList& entries)
+{
+    return ReplaceFileAtomically(path, FormatTextList(entries));
 }

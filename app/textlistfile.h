@@ -15,6 +15,10 @@ QStringList ReadTextList(const QString& path);
 // "Cannot create file <path>".
 void WriteTextList(const QString& path, const QStringList& entries);
 
+// The same write for callers that ignore or report a failure themselves:
+// false instead of the error.
+bool TryWriteTextList(const QString& path, const QStringList& entries);
+
 // The same rules on bytes already in memory.
 QStringList ParseTextList(const QByteArray& bytes);
 QByteArray FormatTextList(const QStringList& entries);

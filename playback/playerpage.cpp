@@ -1,7 +1,6 @@
 #include "playback/playerpage.h"
 
 #include "app/textlistfile.h"
-#include "platform/apperror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,11 +60,8 @@ QStringList BlankPageLines()
 
 void WritePage(const QString& path, const QStringList& lines)
 {
-    try {
-        WriteTextList(path, lines);
-    } catch (const AppError&) {
-        // Whether the page is there is judged by the caller.
-    }
+    // Whether the page is there is judged by the caller.
+    TryWriteTextList(path, lines);
 }
 
 void DeletePage(const QString& path)

@@ -1,7 +1,6 @@
 #include "app/tmainform.h"
 
 #include "app/textlistfile.h"
-#include "platform/apperror.h"
 #include "platform/dialogs.h"
 #include "platform/directorylistbox.h"
 #include "platform/filelistbox.h"
@@ -58,12 +57,9 @@ void TMainForm::AddFavorite(const QString& source)
         return;
     }
     stored.append(source);
-    try {
-        WriteTextList(file, stored);
-    } catch (const AppError&) {
-        // The entry still goes into the menu, for this run only.
+    // The entry still goes into the menu, for this run only.
+    if (!TryWriteTextList(file, stored))
         ShowMessage(QStringLiteral("Unable To Save Favorite"));
-    }
     AddFavoriteEntry(source);
 }
 

@@ -4,7 +4,6 @@
 #include "app/forms.h"
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
-#include "platform/apperror.h"
 #include "platform/handlerguard.h"
 
 #include <QComboBox>
@@ -129,11 +128,8 @@ void TURLForm::OpenClick()
         history.reserve(URLCombo->count());
         for (int i = 0; i < URLCombo->count(); ++i)
             history.append(URLCombo->itemText(i));
-        try {
-            WriteTextList(UrlFile(), history);
-        } catch (const AppError&) {
-            // The address still plays; it is missing from the next showing.
-        }
+        // The address still plays; it is missing from the next showing.
+        TryWriteTextList(UrlFile(), history);
     }
     MainForm->CurrentFLV = address;
     MainForm->PlayFLV();

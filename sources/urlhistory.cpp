@@ -2,7 +2,6 @@
 
 #include "app/forms.h"
 #include "app/textlistfile.h"
-#include "platform/apperror.h"
 #include "platform/dialogs.h"
 #include "platform/handlerguard.h"
 #include "sources/turlform.h"
@@ -22,11 +21,8 @@ void TMainForm::ClearURLHistory1Click()
     const QString typed = URLForm->URLCombo->currentText();
     URLForm->URLCombo->clear();
     URLForm->URLCombo->setEditText(typed);
-    try {
-        WriteTextList(AppPath + QStringLiteral("Url.dat"), {});
-    } catch (const AppError&) {
-        // The list is emptied all the same.
-    }
+    // The list is emptied all the same.
+    TryWriteTextList(AppPath + QStringLiteral("Url.dat"), {});
 }
 
 void TMainForm::SetupUrlConnections()
