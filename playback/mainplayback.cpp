@@ -2,6 +2,7 @@
 
 #include "app/forms.h"
 #include "platform/dialogs.h"
+#include "platform/fileexists.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
 #include "playback/navigationguard.h"
@@ -10,7 +11,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 void TMainForm::PlayFLV()
@@ -22,7 +22,7 @@ void TMainForm::PlayFLV()
 
     const QString page = AppPath + QStringLiteral("temp.html");
     WritePage(page, PlayerPageLines(CurrentFLV));
-    if (!QFileInfo(page).isFile()) {
+    if (!IsExistingFile(page)) {
         ShowMessage(QStringLiteral("Unable To Load FLV File.."));
         return;
     }
@@ -42,7 +42,7 @@ void TMainForm::ResetPlayer()
 {
     const QString page = AppPath + QStringLiteral("reset.html");
     WritePage(page, BlankPageLines());
-    if (QFileInfo(page).isFile()) {
+    if (IsExistingFile(page)) {
         MainNavigateAllowed = true;
         WebBrowser1->Navigate(page);
     }

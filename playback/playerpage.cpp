@@ -1,9 +1,9 @@
 #include "playback/playerpage.h"
 
 #include "app/textlistfile.h"
+#include "platform/fileexists.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -66,6 +66,6 @@ void WritePage(const QString& path, const QStringList& lines)
 
 void DeletePage(const QString& path)
 {
-    if (QFileInfo(path).isFile())
+    if (IsExistingFile(path))
         QFile::remove(path);
 }

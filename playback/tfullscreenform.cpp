@@ -4,13 +4,13 @@
 #include "app/forms.h"
 #include "app/tmainform.h"
 #include "platform/dialogs.h"
+#include "platform/fileexists.h"
 #include "platform/handlerguard.h"
 #include "platform/webbrowser.h"
 #include "playback/navigationguard.h"
 #include "playback/playerpage.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -46,7 +46,7 @@ void TFullScreenForm::FormShow()
     setGeometry(QRect(QPoint(0, 0), screen));
     const QString page = MainForm->AppPath + QStringLiteral("temp.html");
     WritePage(page, PlayerPageLines(MainForm->CurrentFLV, QGuiApplication::primaryScreen()->size()));
-    if (!QFileInfo(page).isFile()) {
+    if (!IsExistingFile(page)) {
         ShowMessage(QStringLiteral("Unable To Load FLV File.."));
         return;
     }
@@ -58,7 +58,7 @@ void TFullScreenForm::FormClose()
 {
     const QString page = MainForm->AppPath + QStringLiteral("reset.html");
     WritePage(page, BlankPageLines());
-    if (!QFileInfo(page).isFile())
+    if (!IsExistingFile(page))
         return;
     FullScreenNavigateAllowed = true;
     WebBrowser1->Navigate(page);

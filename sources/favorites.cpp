@@ -3,13 +3,13 @@
 #include "app/textlistfile.h"
 #include "platform/dialogs.h"
 #include "platform/directorylistbox.h"
+#include "platform/fileexists.h"
 #include "platform/filelistbox.h"
 #include "platform/handlerguard.h"
 #include "platform/pathparts.h"
 
 #include <QAction>
 #include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -40,7 +40,7 @@ QList<QAction*> TMainForm::FavoriteEntries() const
 void TMainForm::LoadFavoriteEntries()
 {
     const QString file = FavoritesFile(this);
-    if (!QFileInfo(file).isFile())
+    if (!IsExistingFile(file))
         return;
     for (const QString& source : ReadTextList(file))
         AddFavoriteEntry(source);
@@ -50,7 +50,7 @@ void TMainForm::AddFavorite(const QString& source)
 {
     const QString file = FavoritesFile(this);
     QStringList stored;
-    if (QFileInfo(file).isFile())
+    if (IsExistingFile(file))
         stored = ReadTextList(file);
     if (stored.contains(source, Qt::CaseSensitive)) {
         ShowMessage(QStringLiteral("Favorite Already Exists."));
@@ -85,7 +85,7 @@ void TMainForm::ResetandClear1Click()
         return;
     const QString file = FavoritesFile(this);
     // A file that cannot be deleted brings its entries back at the next start.
-    if (QFileInfo(file).isFile())
+    if (IsExistingFile(file))
         QFile::remove(file);
     // Taken out, not destroyed: the entries stay owned by the main window.
     for (QAction* entry : FavoriteEntries())

@@ -4,10 +4,10 @@
 #include "app/forms.h"
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
+#include "platform/fileexists.h"
 #include "platform/handlerguard.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListView>
@@ -108,7 +108,7 @@ void TURLForm::FormShow()
     URLCombo->clear();
     URLCombo->setEditText(typed);
     const QString file = UrlFile();
-    if (QFileInfo(file).isFile()) {
+    if (IsExistingFile(file)) {
         URLCombo->addItems(ReadTextList(file));
         // Filling the list picks its first entry; the edit field keeps its text.
         URLCombo->setCurrentIndex(-1);
