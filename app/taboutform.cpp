@@ -1,9 +1,6 @@
 #include "app/taboutform.h"
 
-#include "app/fixedwindow.h"
-
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
+TAboutForm::TAboutForm(QWidget* parent) : FixedDialog(parent, 274, 259, "Arial", 12)
 {
     setWindowTitle(QStringLiteral("Korvalo"));
-    SetUpFixedDialog(this, 274, 259, "Arial", 12);
 }

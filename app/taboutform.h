@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "app/fixeddialog.h"
 
 // The About window.
-class TAboutForm : public QDialog {
+class TAboutForm : public FixedDialog {
     Q_OBJECT
 
 public:

@@ -1,9 +1,6 @@
 #include "capture/tcaptureform.h"
 
-#include "app/fixedwindow.h"
-
-TCaptureForm::TCaptureForm(QWidget* parent) : QDialog(parent)
+TCaptureForm::TCaptureForm(QWidget* parent) : FixedDialog(parent, 517, 411, "MS Sans Serif", 11)
 {
     setWindowTitle(QStringLiteral("Screen Capture"));
-    SetUpFixedDialog(this, 517, 411, "MS Sans Serif", 11);
 }

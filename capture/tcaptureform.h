@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "app/fixeddialog.h"
 
 // The capture window that shows a screenshot of the player area.
-class TCaptureForm : public QDialog {
+class TCaptureForm : public FixedDialog {
     Q_OBJECT
 
 public:

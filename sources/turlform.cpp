@@ -1,6 +1,5 @@
 #include "sources/turlform.h"
 
-#include "app/fixedwindow.h"
 #include "app/forms.h"
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
@@ -8,11 +7,8 @@
 #include "platform/handlerguard.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -47,11 +43,10 @@ QString UrlFile()
 
 } // namespace
 
-TURLForm::TURLForm(QWidget* parent) : QDialog(parent)
+TURLForm::TURLForm(QWidget* parent) : FixedDialog(parent, 323, 74, "Arial", 12)
 {
     setObjectName(QStringLiteral("URLForm"));
     setWindowTitle(QStringLiteral("Open FLV URL"));
-    SetUpFixedDialog(this, 323, 74, "Arial", 12);
 
     URLCombo = new QComboBox(this);
     URLCombo->setObjectName(QStringLiteral("URLCombo"));
@@ -72,33 +67,10 @@ TURLForm::TURLForm(QWidget* parent) : QDialog(parent)
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TURLForm::setVisible(bool visible)
-{
-    // Centred on the desktop, not over the main window; placed before showing,
-    // so the dialog keeps this place rather than its parent's centre.
-    if (visible && !isVisible()) {
-        // The frame is known once the dialog has been shown.
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        move(screen.center() - QPoint(outer.width() / 2, outer.height() / 2));
-    }
-    QDialog::setVisible(visible);
-}
-
 void TURLForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     RunHandler([this] { FormShow(); });
-}
-
-void TURLForm::keyPressEvent(QKeyEvent* event)
-{
-    // There is no cancel button: Escape closes nothing, as Return presses nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TURLForm::FormShow()

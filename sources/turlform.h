@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "app/fixeddialog.h"
 
 class QComboBox;
 class QPushButton;
 
 // The Open FLV URL dialog: an address typed or picked from the history of
 // addresses opened before, played in the main window.
-class TURLForm : public QDialog {
+class TURLForm : public FixedDialog {
     Q_OBJECT
 
 public:
@@ -20,9 +20,6 @@ public:
     void FormShow();
     void OpenClick();
 
-    void setVisible(bool visible) override;
-
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };

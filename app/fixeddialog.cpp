@@ -1,0 +1,41 @@
+#include "app/fixeddialog.h"
+
+#include "app/appicon.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+FixedDialog::FixedDialog(QWidget* parent, int clientWidth, int clientHeight, const char* fontFamily,
+                         int fontPixels)
+    : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(AppIcon());
+    setFixedSize(clientWidth, clientHeight);
+    QFont font{QString::fromLatin1(fontFamily)};
+    font.setPixelSize(fontPixels);
+    setFont(font);
+}
+
+void FixedDialog::setVisible(bool visible)
+{
+    // Centred on the desktop, not over the main window; placed before showing,
+    // so the dialog keeps this place rather than its parent's centre.
+    if (visible && !isVisible()) {
+        // The frame is known once the dialog has been shown.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(screen.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
+    QDialog::setVisible(visible);
+}
+
+void FixedDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
