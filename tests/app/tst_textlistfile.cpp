@@ -92,6 +92,14 @@ void TestTextListFile::parsesBytes_data()
     QTest::newRow("duplicates and order kept") << QByteArray("b\na\nb\n") << QStringList{"b", "a", "b"};
     QTest::newRow("utf-8 letters") << QByteArray("/home/\xc3\xa9t\xc3\xa9/\xe5\x8b\x95\xe7\x94\xbb.flv\r\n")
                                    << QStringList{QString::fromUtf8("/home/été/動画.flv")};
+    // How lines are decoded is settled for the whole text: each line must still
+    // come out as its own bytes say.
+    QTest::newRow("utf-8 line beside a stray byte line")
+        << QByteArray("\xc3\xa9\r\nx\xe9y\r\nplain\r\n")
+        << QStringList{QString::fromUtf8("é"), QStringLiteral("x") + QChar(0xDCE9) + QStringLiteral("y"), "plain"};
+    QTest::newRow("ascii before nul, stray byte after") << QByteArray("a\r\nb\0\xff\r\n", 7) << QStringList{"a", "b"};
+    QTest::newRow("split multibyte sequence is two stray bytes")
+        << QByteArray("\xc3\r\n\xa9\r\n") << QStringList{QString(QChar(0xDCC3)), QString(QChar(0xDCA9))};
 }
 
 void TestTextListFile::parsesBytes()
