@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
+#include "capture/typedsavedialog.h"
 #include "platform/atomicfile.h"
 #include "platform/bmpwriter.h"
 #include "platform/dialogs.h"
@@ -23,11 +24,6 @@ namespace {
 const QString kJpegFilter = QStringLiteral("JPG File (*.jpg)");
 const QString kBitmapFilter = QStringLiteral("Bitmap File (*.bmp)");
 constexpr int kJpegQuality = 100;
-
-QString SuffixOf(const QString& filter)
-{
-    return filter == kBitmapFilter ? QStringLiteral("bmp") : QStringLiteral("jpg");
-}
 
 } // namespace
 
@@ -64,20 +60,11 @@ TCaptureForm::TCaptureForm(QWidget* parent) : FixedDialog(parent, 517, 411, "MS 
 
 void TCaptureForm::BuildSaveDialog()
 {
-    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1 = new TypedSaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    // Qt's own dialog on every desktop, so it behaves the same everywhere.
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setNameFilters({kJpegFilter, kBitmapFilter});
     SaveDialog1->setSizeGripEnabled(true);
     m_lastFilter = kJpegFilter;
-    // A name typed without an extension gets the chosen type's, before the
-    // dialog checks whether that file exists.
-    SaveDialog1->setDefaultSuffix(SuffixOf(m_lastFilter));
-    connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1,
-            [this](const QString& filter) { SaveDialog1->setDefaultSuffix(SuffixOf(filter)); });
 }
 
 bool TCaptureForm::RunSaveDialog()
@@ -87,7 +74,6 @@ bool TCaptureForm::RunSaveDialog()
     else if (MainForm)
         SaveDialog1->setDirectory(MainForm->DirectoryListBox1->directory());
     SaveDialog1->selectNameFilter(m_lastFilter);
-    SaveDialog1->setDefaultSuffix(SuffixOf(m_lastFilter));
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return false;
     m_lastFile = SaveDialog1->selectedFiles().constFirst();
