@@ -4,7 +4,9 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
+#include <QVBoxLayout>
 
 FixedDialog::FixedDialog(QWidget* parent, int clientWidth, int clientHeight, const char* fontFamily,
                          int fontPixels)
@@ -38,4 +40,19 @@ void FixedDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+QWidget* FixedDialog::PutMenuBarAboveClient(QMenuBar* menuBar)
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(minimumSize());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The full size is known before the first showing, which centres by it.
+    layout->activate();
+    return client;
 }

@@ -119,6 +119,9 @@ public:
     void OpenURLClick();
     void ClearURLHistory1Click();
 
+    // "ScreenShot": the player area into the capture window.
+    void ScreenShot1Click();
+
     // Something is playing: a source is chosen and the player page shows.
     bool SomethingPlaying() const;
 
@@ -137,6 +140,7 @@ private:
     void SetupFavoritesConnections();
     void SetupUrlConnections();
     void SetupFullScreenConnections();
+    void SetupCaptureConnections();
     void CentreOnScreen();
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);

@@ -1,6 +1,100 @@
 #include "capture/tcaptureform.h"
 
+#include "app/forms.h"
+#include "app/tmainform.h"
+#include "capture/imagebox.h"
+#include "capture/typedsavedialog.h"
+#include "platform/atomicfile.h"
+#include "platform/bmpwriter.h"
+#include "platform/dialogs.h"
+#include "platform/directorylistbox.h"
+#include "platform/handlerguard.h"
+#include "platform/jpegwriter.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace {
+
+const QString kJpegFilter = QStringLiteral("JPG File (*.jpg)");
+const QString kBitmapFilter = QStringLiteral("Bitmap File (*.bmp)");
+constexpr int kJpegQuality = 100;
+
+} // namespace
+
 TCaptureForm::TCaptureForm(QWidget* parent) : FixedDialog(parent, 517, 411, "MS Sans Serif", 11)
 {
+    setObjectName(QStringLiteral("CaptureForm"));
     setWindowTitle(QStringLiteral("Screen Capture"));
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    SaveAs1 = File1->addAction(QStringLiteral("Save As"));
+    SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
+    Edit1 = MainMenu1->addMenu(QStringLiteral("Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    CopyToClipbpard1 = Edit1->addAction(QStringLiteral("Copy To Clipbpard"));
+    CopyToClipbpard1->setObjectName(QStringLiteral("CopyToClipbpard1"));
+    QWidget* client = PutMenuBarAboveClient(MainMenu1);
+
+    StatusBar1 = new QStatusBar(client);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setGeometry(0, 392, 517, 19);
+    Image1 = new ImageBox(client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 517, 392);
+
+    BuildSaveDialog();
+
+    connect(SaveAs1, &QAction::triggered, this, Guarded(this, &TCaptureForm::SaveAs1Click));
+    connect(CopyToClipbpard1, &QAction::triggered, this, Guarded(this, &TCaptureForm::CopyToClipbpard1Click));
+}
+
+void TCaptureForm::BuildSaveDialog()
+{
+    SaveDialog1 = new TypedSaveDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setNameFilters({kJpegFilter, kBitmapFilter});
+    SaveDialog1->setSizeGripEnabled(true);
+    m_lastFilter = kJpegFilter;
+}
+
+bool TCaptureForm::RunSaveDialog()
+{
+    if (!m_lastFile.isEmpty())
+        SaveDialog1->selectFile(m_lastFile);
+    else if (MainForm)
+        SaveDialog1->setDirectory(MainForm->DirectoryListBox1->directory());
+    SaveDialog1->selectNameFilter(m_lastFilter);
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return false;
+    m_lastFile = SaveDialog1->selectedFiles().constFirst();
+    m_lastFilter = SaveDialog1->selectedNameFilter();
+    return true;
+}
+
+void TCaptureForm::SaveAs1Click()
+{
+    if (!RunSaveDialog())
+        return;
+    // The chosen type alone decides the format, whatever the name says. The
+    // file is encoded first and then replaces the old one whole, so a failure
+    // leaves the old file as it was and no part of the new one.
+    const QImage& picture = Image1->picture();
+    const QByteArray bytes = m_lastFilter == kBitmapFilter ? EncodeBmp(picture) : EncodeJpeg(picture, kJpegQuality);
+    if (bytes.isEmpty() || !ReplaceFileAtomically(m_lastFile, bytes))
+        ShowMessage(QStringLiteral("Unable To Save File"));
+}
+
+void TCaptureForm::CopyToClipbpard1Click()
+{
+    QGuiApplication::clipboard()->setImage(Image1->picture());
 }

@@ -2,10 +2,43 @@
 
 #include "app/fixeddialog.h"
 
-// The capture window that shows a screenshot of the player area.
+#include <QString>
+
+class ImageBox;
+class QAction;
+class QFileDialog;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+
+// The capture window: the last screenshot of the player area, which the user
+// saves as a JPEG or bitmap file or copies to the clipboard.
 class TCaptureForm : public FixedDialog {
     Q_OBJECT
 
 public:
     explicit TCaptureForm(QWidget* parent = nullptr);
+
+    // Components, in their declaration order.
+    QStatusBar* StatusBar1;
+    ImageBox* Image1;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* SaveAs1;
+    QMenu* Edit1;
+    QAction* CopyToClipbpard1;
+    QFileDialog* SaveDialog1;
+
+    void SaveAs1Click();
+    void CopyToClipbpard1Click();
+
+private:
+    void BuildSaveDialog();
+    // Runs SaveDialog1 where it was left, or in the folder pane's folder the
+    // first time; false when cancelled.
+    bool RunSaveDialog();
+
+    // The file and file type last chosen, proposed again for the whole run.
+    QString m_lastFile;
+    QString m_lastFilter;
 };

@@ -1,0 +1,465 @@
+#include "app/forms.h"
+#include "app/tmainform.h"
+#include "capture/imagebox.h"
+#include "capture/tcaptureform.h"
+#include "modalrunner.h"
+#include "picturefixture.h"
+#include "platform/bmpwriter.h"
+#include "platform/directorylistbox.h"
+#include "platform/jpegwriter.h"
+#include "support/recordingdialogs.h"
+#include "support/unprivileged.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using Kind = RecordingDialogs::Kind;
+
+namespace {
+
+const QString kJpeg = QStringLiteral("JPG File (*.jpg)");
+const QString kBitmap = QStringLiteral("Bitmap File (*.bmp)");
+
+enum class Overwrite { NotAsked, Yes, No };
+
+// Files can be no larger than limit bytes while it lives; the signal that
+// would end the process is ignored, so writes fail instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{limit, m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+void Chmod(const QString& path, mode_t mode)
+{
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+} // namespace
+
+// The capture window: its layout, saving through SaveDialog1 and copying.
+class TestCaptureForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void settings();
+    void layoutBelowMenuBar();
+    void pictureShownOneToOneCentred();
+    void shownCentredAndEscapeClosesNothing();
+    void saveDialogSettings();
+    void chosenTypeDecidesFormat_data();
+    void chosenTypeDecidesFormat();
+    void dialogKeepsNameAndTypeForTheRun();
+    void cancelWritesNothing();
+    void overwriteAsksFirst_data();
+    void overwriteAsksFirst();
+    void failedSaveLosesNothing_data();
+    void failedSaveLosesNothing();
+    void copyPutsPictureOnClipboard();
+
+private:
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+    QStringList listing(const QString& folder) const;
+    QByteArray bytes(const QString& path) const;
+    void put(const QString& path, const QByteArray& content) const;
+    // Runs inside while the capture window is open, then closes it.
+    void inCaptureWindow(const std::function<void()>& inside);
+    // File > "Save As": picks the file type, types the name and presses
+    // Return, answering the overwrite question as told. Leaves the dialog
+    // open for whileOpen first, and cancels it when it stays open.
+    void saveAs(const QString& typed, const QString& filter, Overwrite answer = Overwrite::NotAsked,
+                const std::function<void()>& whileOpen = {});
+    void cancelSaveAs(const std::function<void()>& whileOpen);
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_form;
+    QImage m_picture;
+};
+
+void TestCaptureForm::initTestCase()
+{
+    // Qt's file dialog may keep its history; not in the user's home.
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+}
+
+void TestCaptureForm::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->AppPath = m_dir->path() + "/";
+    m_form->DirectoryListBox1->setDirectory(m_dir->path());
+    MainForm = m_form.get();
+    CaptureForm = new TCaptureForm(m_form.get());
+    m_picture = PositionPicture(498, 373);
+    CaptureForm->Image1->setPicture(m_picture);
+}
+
+void TestCaptureForm::cleanup()
+{
+    CaptureForm = nullptr;
+    MainForm = nullptr;
+    m_form.reset();
+    Chmod(m_dir->path(), 0700);
+    m_dir.reset();
+    m_dialogs.reset();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QStringList TestCaptureForm::listing(const QString& folder) const
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray TestCaptureForm::bytes(const QString& path) const
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+}
+
+void TestCaptureForm::put(const QString& path, const QByteArray& content) const
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+void TestCaptureForm::inCaptureWindow(const std::function<void()>& inside)
+{
+    ModalRunner runner([] { return CaptureForm; }, [&] {
+        inside();
+        CaptureForm->close();
+    });
+    CaptureForm->exec();
+    QVERIFY(runner.ran);
+    QVERIFY2(!runner.timedOut, "the capture window never came up");
+    QVERIFY(!CaptureForm->isVisible());
+}
+
+void TestCaptureForm::saveAs(const QString& typed, const QString& filter, Overwrite answer,
+                             const std::function<void()>& whileOpen)
+{
+    QFileDialog* dialog = CaptureForm->SaveDialog1;
+    bool asked = false;
+    ModalRunner runner([=] { return dialog; }, [&] {
+        if (whileOpen)
+            whileOpen();
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        const int type = types->findText(filter);
+        if (type != types->currentIndex()) {
+            types->setCurrentIndex(type);
+            emit types->activated(type);
+        }
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(typed);
+        ModalRunner question([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, [&] {
+            asked = true;
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box->button(answer == Overwrite::No ? QMessageBox::No : QMessageBox::Yes)->click();
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    CaptureForm->SaveAs1->trigger();
+    QVERIFY(runner.ran);
+    QVERIFY2(!runner.timedOut, "the save dialog never came up");
+    QCOMPARE(asked, answer != Overwrite::NotAsked);
+    QVERIFY(!dialog->isVisible());
+}
+
+void TestCaptureForm::cancelSaveAs(const std::function<void()>& whileOpen)
+{
+    ModalRunner runner([] { return CaptureForm->SaveDialog1; }, [&] {
+        whileOpen();
+        QTest::mouseClick(CaptureForm->SaveDialog1->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    });
+    CaptureForm->SaveAs1->trigger();
+    QVERIFY(runner.ran && !runner.timedOut);
+}
+
+void TestCaptureForm::settings()
+{
+    QCOMPARE(CaptureForm->windowTitle(), QStringLiteral("Screen Capture"));
+    const Qt::WindowFlags flags = CaptureForm->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(CaptureForm->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(CaptureForm->font().pixelSize(), 11);
+    QVERIFY(!CaptureForm->windowIcon().isNull());
+    QCOMPARE(CaptureForm->parentWidget(), m_form.get());
+
+    QStringList top;
+    for (QAction* action : CaptureForm->MainMenu1->actions())
+        top.append(action->text());
+    QCOMPARE(top, QStringList({"File", "Edit"}));
+    QCOMPARE(CaptureForm->File1->actions(), QList<QAction*>{CaptureForm->SaveAs1});
+    QCOMPARE(CaptureForm->SaveAs1->text(), QStringLiteral("Save As"));
+    QCOMPARE(CaptureForm->Edit1->actions(), QList<QAction*>{CaptureForm->CopyToClipbpard1});
+    QCOMPARE(CaptureForm->CopyToClipbpard1->text(), QStringLiteral("Copy To Clipbpard"));
+}
+
+void TestCaptureForm::layoutBelowMenuBar()
+{
+    const int bar = CaptureForm->MainMenu1->height();
+    QVERIFY(bar > 10);
+    QCOMPARE(CaptureForm->MainMenu1->geometry(), QRect(0, 0, 517, bar));
+    QCOMPARE(CaptureForm->size(), QSize(517, 411 + bar));
+    QCOMPARE(CaptureForm->minimumSize(), CaptureForm->maximumSize());
+
+    const auto placed = [](QWidget* widget) { return QRect(widget->mapTo(CaptureForm, QPoint(0, 0)), widget->size()); };
+    QCOMPARE(placed(CaptureForm->Image1), QRect(0, bar, 517, 392));
+    QCOMPARE(placed(CaptureForm->StatusBar1), QRect(0, bar + 392, 517, 19));
+    QVERIFY(!CaptureForm->StatusBar1->isSizeGripEnabled());
+    QCOMPARE(CaptureForm->StatusBar1->currentMessage(), QString());
+    QVERIFY(CaptureForm->StatusBar1->findChildren<QLabel*>().isEmpty());
+}
+
+void TestCaptureForm::pictureShownOneToOneCentred()
+{
+    // (517 - 498) / 2 and (392 - 373) / 2: the picture's top-left at (9, 9).
+    const QImage shown = CaptureForm->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.copy(9, 9, 498, 373), m_picture);
+    const QRgb background = shown.pixel(0, 0);
+    for (const QPoint& outside : {QPoint(8, 9), QPoint(9, 8), QPoint(507, 381), QPoint(506, 382)})
+        QCOMPARE(shown.pixel(outside), background);
+
+    const QImage next = PositionPicture(498, 373, 77);
+    CaptureForm->Image1->setPicture(next);
+    QCOMPARE(CaptureForm->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(9, 9, 498, 373), next);
+}
+
+void TestCaptureForm::shownCentredAndEscapeClosesNothing()
+{
+    inCaptureWindow([&] {
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        const QPoint at = CaptureForm->frameGeometry().center();
+        QVERIFY2((at - centre).manhattanLength() <= 6,
+                 qPrintable(QStringLiteral("centre at %1,%2").arg(at.x()).arg(at.y())));
+        QTest::keyClick(CaptureForm, Qt::Key_Escape);
+        QTest::keyClick(CaptureForm->Image1, Qt::Key_Escape);
+        QVERIFY(CaptureForm->isVisible());
+    });
+}
+
+void TestCaptureForm::saveDialogSettings()
+{
+    QFileDialog* dialog = CaptureForm->SaveDialog1;
+    QCOMPARE(dialog->nameFilters(), QStringList({kJpeg, kBitmap}));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
+    QVERIFY(dialog->isSizeGripEnabled());
+    QVERIFY(dialog->minimumSize() != dialog->maximumSize());
+    QVERIFY(dialog->parentWidget() == CaptureForm);
+
+    // The first time: the folder pane's folder, JPG preselected, no name.
+    const QString sub = file("sub");
+    QVERIFY(QDir().mkdir(sub));
+    m_form->DirectoryListBox1->setDirectory(sub);
+    inCaptureWindow([&] {
+        cancelSaveAs([&] {
+            QCOMPARE(dialog->directory().absolutePath(), sub);
+            QCOMPARE(dialog->selectedNameFilter(), kJpeg);
+            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QString());
+        });
+    });
+}
+
+void TestCaptureForm::chosenTypeDecidesFormat_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("bitmap");
+    QTest::newRow("jpg, no extension typed") << "shot" << kJpeg << "shot.jpg" << false;
+    QTest::newRow("bitmap, no extension typed") << "shot" << kBitmap << "shot.bmp" << true;
+    QTest::newRow("bitmap under a .jpg name") << "shot.jpg" << kBitmap << "shot.jpg" << true;
+    QTest::newRow("jpg under a .bmp name") << "shot.bmp" << kJpeg << "shot.bmp" << false;
+    QTest::newRow("other extension kept") << "shot.png" << kJpeg << "shot.png" << false;
+    QTest::newRow("blanks and non-ASCII letters") << QString::fromUtf8("été shot") << kBitmap
+                                                  << QString::fromUtf8("été shot.bmp") << true;
+}
+
+void TestCaptureForm::chosenTypeDecidesFormat()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, saved);
+    QFETCH(bool, bitmap);
+    inCaptureWindow([&] {
+        saveAs(typed, filter);
+        QVERIFY(CaptureForm->isVisible());
+    });
+    QCOMPARE(listing(m_dir->path()), QStringList{saved});
+    QCOMPARE(bytes(file(saved)), bitmap ? EncodeBmp(m_picture) : EncodeJpeg(m_picture, 100));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(CaptureForm->Image1->picture(), m_picture);
+}
+
+void TestCaptureForm::dialogKeepsNameAndTypeForTheRun()
+{
+    QFileDialog* dialog = CaptureForm->SaveDialog1;
+    inCaptureWindow([&] { saveAs("kept", kBitmap); });
+    // The pane moving elsewhere no longer matters.
+    const QString sub = file("sub");
+    QVERIFY(QDir().mkdir(sub));
+    m_form->DirectoryListBox1->setDirectory(sub);
+    inCaptureWindow([&] {
+        cancelSaveAs([&] {
+            QCOMPARE(dialog->directory().absolutePath(), m_dir->path());
+            QCOMPARE(dialog->selectedNameFilter(), kBitmap);
+            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("kept.bmp"));
+        });
+        // Accepting what it proposes saves to the same file.
+        saveAs("kept.bmp", kBitmap, Overwrite::Yes);
+    });
+    QCOMPARE(listing(m_dir->path()), QStringList({"kept.bmp", "sub"}));
+    QCOMPARE(bytes(file("kept.bmp")), EncodeBmp(m_picture));
+}
+
+void TestCaptureForm::cancelWritesNothing()
+{
+    inCaptureWindow([&] {
+        cancelSaveAs([&] { CaptureForm->SaveDialog1->findChild<QLineEdit*>("fileNameEdit")->setText("shot"); });
+        QVERIFY(CaptureForm->isVisible());
+    });
+    QCOMPARE(listing(m_dir->path()), QStringList());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestCaptureForm::overwriteAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("answered No") << false;
+    QTest::newRow("answered Yes") << true;
+}
+
+void TestCaptureForm::overwriteAsksFirst()
+{
+    QFETCH(bool, yes);
+    put(file("shot.jpg"), "old picture");
+    inCaptureWindow([&] { saveAs("shot", kJpeg, yes ? Overwrite::Yes : Overwrite::No); });
+    QCOMPARE(bytes(file("shot.jpg")), yes ? EncodeJpeg(m_picture, 100) : QByteArray("old picture"));
+    QCOMPARE(listing(m_dir->path()), QStringList{"shot.jpg"});
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestCaptureForm::failedSaveLosesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("folder without write access") << "read-only folder";
+    QTest::newRow("full file system") << "full";
+    QTest::newRow("name taken by a folder") << "folder";
+    QTest::newRow("under /proc") << "proc";
+}
+
+void TestCaptureForm::failedSaveLosesNothing()
+{
+    QFETCH(QString, fault);
+    const QString folder = file("out");
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = folder + "/shot.bmp";
+    std::unique_ptr<EffectivelyUnprivileged> nobody;
+    std::unique_ptr<FileSizeLimit> limit;
+    QMetaObject::Connection hook;
+    Overwrite answer = Overwrite::Yes;
+    QString typed = folder + "/shot";
+    if (fault == "read-only folder") {
+        put(target, "old picture");
+        Chmod(target, 0666);
+        Chmod(folder, 0555);
+        Chmod(m_dir->path(), 0755);
+        nobody = std::make_unique<EffectivelyUnprivileged>();
+    } else if (fault == "full") {
+        put(target, "old picture");
+        limit = std::make_unique<FileSizeLimit>(100000);
+    } else if (fault == "folder") {
+        // Made after the dialog has checked the name.
+        answer = Overwrite::NotAsked;
+        hook = connect(CaptureForm->SaveDialog1, &QFileDialog::fileSelected, this,
+                       [&](const QString& chosen) { QDir().mkdir(chosen); });
+    } else {
+        answer = Overwrite::NotAsked;
+        typed = "/proc/korvalo-shot";
+    }
+
+    inCaptureWindow([&] {
+        saveAs(typed, kBitmap, answer);
+        QVERIFY(CaptureForm->isVisible());
+    });
+    nobody.reset();
+    limit.reset();
+    disconnect(hook);
+    Chmod(folder, 0755);
+
+    QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Unable To Save File"});
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    QCOMPARE(CaptureForm->Image1->picture(), m_picture);
+    if (fault == "proc") {
+        QVERIFY(!QFileInfo::exists("/proc/korvalo-shot.bmp"));
+        QCOMPARE(listing(folder), QStringList());
+    } else {
+        QCOMPARE(listing(folder), QStringList{"shot.bmp"});
+        if (fault != "folder")
+            QCOMPARE(bytes(target), QByteArray("old picture"));
+    }
+}
+
+void TestCaptureForm::copyPutsPictureOnClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("what was there before");
+    inCaptureWindow([&] {
+        CaptureForm->CopyToClipbpard1->trigger();
+        QVERIFY(CaptureForm->isVisible());
+    });
+    QCOMPARE(clipboard->image().convertToFormat(QImage::Format_RGB32), m_picture);
+    QVERIFY(!clipboard->mimeData()->hasText());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+QTEST_MAIN(TestCaptureForm)
+#include "tst_captureform.moc"

@@ -1,0 +1,260 @@
+#include "app/forms.h"
+#include "app/tmainform.h"
+#include "capture/imagebox.h"
+#include "capture/tcaptureform.h"
+#include "modalrunner.h"
+#include "picturefixture.h"
+#include "platform/directorylistbox.h"
+#include "platform/moviewidget.h"
+#include "platform/statusbar.h"
+#include "platform/webbrowser.h"
+#include "support/flvfixture.h"
+#include "support/recordingdialogs.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Lies over the whole player area and shows a picture of known pixels there.
+class KnownPixels : public QWidget {
+public:
+    explicit KnownPixels(QWidget* panel) : QWidget(panel)
+    {
+        setGeometry(panel->rect());
+        raise();
+        show();
+    }
+    int seed = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).drawImage(0, 0, PositionPicture(width(), height(), seed));
+    }
+};
+
+int Colours(const QImage& picture)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2)
+            seen.insert(picture.pixel(x, y));
+    }
+    return int(seen.size());
+}
+
+} // namespace
+
+// "ScreenShot": the player area, as shown, into the capture window.
+class TestScreenShot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pictureIsPanelLessEdges_data();
+    void pictureIsPanelLessEdges();
+    void silentWhenNothingPlays_data();
+    void silentWhenNothingPlays();
+    void nextScreenshotReplacesPicture();
+    void movieIncludedAndPlaysOn();
+    void movieMessageCapturedAsShown();
+
+private:
+    void playing(const QString& source = QStringLiteral("/v/clip.flv"));
+    // "ScreenShot" from the menu bar; inside runs while the capture window is
+    // open, which is then closed. False when no window came up.
+    bool screenShot(const std::function<void()>& inside = {});
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void TestScreenShot::initTestCase()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+}
+
+void TestScreenShot::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->AppPath = m_dir->path() + "/";
+    m_form->DirectoryListBox1->setDirectory(m_dir->path());
+    MainForm = m_form.get();
+    CaptureForm = new TCaptureForm(m_form.get());
+}
+
+void TestScreenShot::cleanup()
+{
+    CaptureForm = nullptr;
+    MainForm = nullptr;
+    m_form.reset();
+    m_dir.reset();
+    m_dialogs.reset();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestScreenShot::playing(const QString& source)
+{
+    m_form->CurrentFLV = source;
+    m_form->StatusBar1->setPanelText(0, "Now Playing..");
+    m_form->StatusBar1->setPanelText(1, source);
+}
+
+bool TestScreenShot::screenShot(const std::function<void()>& inside)
+{
+    ModalRunner runner([] { return CaptureForm; }, [&] {
+        if (inside)
+            inside();
+        CaptureForm->close();
+    });
+    m_form->ScreenShot1->trigger();
+    return runner.ran;
+}
+
+void TestScreenShot::pictureIsPanelLessEdges_data()
+{
+    QTest::addColumn<QPoint>("inPicture");
+    QTest::addColumn<QPoint>("onPanel");
+    QTest::newRow("top-left") << QPoint(0, 0) << QPoint(2, 2);
+    QTest::newRow("top-right") << QPoint(497, 0) << QPoint(499, 2);
+    QTest::newRow("bottom-left") << QPoint(0, 372) << QPoint(2, 374);
+    QTest::newRow("bottom-right") << QPoint(497, 372) << QPoint(499, 374);
+    QTest::newRow("middle") << QPoint(250, 190) << QPoint(252, 192);
+}
+
+void TestScreenShot::pictureIsPanelLessEdges()
+{
+    QFETCH(QPoint, inPicture);
+    QFETCH(QPoint, onPanel);
+    QCOMPARE(m_form->CapturePanel->size(), QSize(502, 395));
+    KnownPixels known(m_form->CapturePanel);
+    playing();
+    QImage picture;
+    QVERIFY(screenShot([&] { picture = CaptureForm->Image1->picture(); }));
+    QCOMPARE(picture.size(), QSize(498, 373));
+    QVERIFY(!picture.hasAlphaChannel());
+    QCOMPARE(picture.pixel(inPicture), PixelAt(onPanel.x(), onPanel.y()));
+    // The whole of it, not just the row's point.
+    QCOMPARE(picture, PositionPicture(502, 395).copy(2, 2, 498, 373));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestScreenShot::silentWhenNothingPlays_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("panel1");
+    QTest::newRow("at start") << "" << "";
+    QTest::newRow("blank page showing") << "/v/clip.flv" << "";
+    QTest::newRow("no source chosen") << "" << "/v/clip.flv";
+}
+
+void TestScreenShot::silentWhenNothingPlays()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, panel1);
+    KnownPixels known(m_form->CapturePanel);
+    m_form->CurrentFLV = current;
+    m_form->StatusBar1->setPanelText(1, panel1);
+    const QImage before = PositionPicture(498, 373, 5);
+    CaptureForm->Image1->setPicture(before);
+    bool opened = false;
+    ModalRunner runner([] { return CaptureForm; }, [&] {
+        opened = true;
+        CaptureForm->close();
+    });
+    m_form->ScreenShot1->trigger();
+    QTest::qWait(100);
+    QVERIFY(!opened);
+    QVERIFY(!CaptureForm->isVisible());
+    QCOMPARE(CaptureForm->Image1->picture(), before);
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestScreenShot::nextScreenshotReplacesPicture()
+{
+    KnownPixels known(m_form->CapturePanel);
+    playing();
+    QVERIFY(screenShot([&] {
+        QFileDialog* dialog = CaptureForm->SaveDialog1;
+        ModalRunner save([=] { return dialog; }, [=] {
+            dialog->selectNameFilter("Bitmap File (*.bmp)");
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("first");
+            QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        });
+        CaptureForm->SaveAs1->trigger();
+        QVERIFY(save.ran);
+    }));
+    QVERIFY(QFileInfo::exists(m_dir->filePath("first.bmp")));
+
+    known.seed = 40;
+    known.update();
+    QVERIFY(screenShot([&] {
+        QCOMPARE(CaptureForm->Image1->picture(), PositionPicture(502, 395, 40).copy(2, 2, 498, 373));
+        QFileDialog* dialog = CaptureForm->SaveDialog1;
+        ModalRunner look([=] { return dialog; }, [=, this] {
+            QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("first.bmp"));
+            QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Bitmap File (*.bmp)"));
+            QCOMPARE(dialog->directory().absolutePath(), m_dir->path());
+            dialog->reject();
+        });
+        CaptureForm->SaveAs1->trigger();
+        QVERIFY(look.ran);
+    }));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestScreenShot::movieIncludedAndPlaysOn()
+{
+    QString error;
+    const QString clip = MakeFlvFixture(m_dir->filePath("clip.flv"), {FlvCodecs::H264Aac, 6.0, {320, 240}}, &error);
+    QVERIFY2(!clip.isEmpty(), qPrintable(error));
+    m_form->show();
+    m_form->CurrentFLV = clip;
+    m_form->PlayFLV();
+    MovieWidget* movie = m_form->WebBrowser1->movie();
+    QVERIFY(movie);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 2, 20000);
+
+    int framesWhenOpened = 0;
+    QImage picture;
+    QVERIFY(screenShot([&] {
+        picture = CaptureForm->Image1->picture();
+        framesWhenOpened = movie->framesRendered();
+        QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > framesWhenOpened + 5, 10000);
+    }));
+    // ffmpeg's test picture, not a black area.
+    QCOMPARE(picture.size(), QSize(498, 373));
+    QVERIFY2(Colours(picture) > 50, qPrintable(QString::number(Colours(picture))));
+}
+
+void TestScreenShot::movieMessageCapturedAsShown()
+{
+    m_form->show();
+    m_form->CurrentFLV = m_dir->filePath("missing.flv");
+    m_form->PlayFLV();
+    MovieWidget* movie = m_form->WebBrowser1->movie();
+    QVERIFY(movie);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), 20000);
+    QTest::qWait(100);
+    const QImage shown = m_form->CapturePanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage picture;
+    QVERIFY(screenShot([&] { picture = CaptureForm->Image1->picture(); }));
+    QCOMPARE(picture, shown.copy(2, 2, 498, 373));
+    QVERIFY(Colours(picture) > 1);
+}
+
+QTEST_MAIN(TestScreenShot)
+#include "tst_screenshot.moc"
