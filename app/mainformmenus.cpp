@@ -87,4 +87,5 @@ void TMainForm::SetupConnections()
     SetupFavoritesConnections();
     SetupUrlConnections();
     SetupFullScreenConnections();
+    SetupHelpConnections();
 }

@@ -119,6 +119,10 @@ public:
     void OpenURLClick();
     void ClearURLHistory1Click();
 
+    // Help: "About" and "Korvalo Homepage".
+    void About1Click();
+    void KorvaloHomepage1Click();
+
     // Something is playing: a source is chosen and the player page shows.
     bool SomethingPlaying() const;
 
@@ -137,6 +141,7 @@ private:
     void SetupFavoritesConnections();
     void SetupUrlConnections();
     void SetupFullScreenConnections();
+    void SetupHelpConnections();
     void CentreOnScreen();
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);
