@@ -2,11 +2,18 @@
 
 #include "app/buildinfo.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
+#include <QUrl>
 
 QString HomepageAddress()
 {
-    return QString::fromUtf8(kKorvaloHomepage);
+    const QString configured = QString::fromUtf8(kKorvaloHomepage);
+    if (!configured.isEmpty())
+        return configured;
+    const QString page = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kInstalledPageFromProgram);
+    return QUrl::fromLocalFile(QDir::cleanPath(page)).toString();
 }
 
 QString WithoutScheme(const QString& address)

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Korvalo's homepage: the address chosen when the build was configured.
+// Korvalo's homepage: the address chosen when the build was configured, by
+// default the page installed with the program, as a file:// URL.
 QString HomepageAddress();
 
 // An address as a person reads it: without "scheme:" and the "//" that may

@@ -1,5 +1,5 @@
 # `cmake --build build --target package` makes korvalo_<version>_<arch>.deb of
-# what `cmake --install` puts in place, under the same prefix.
+# what `cmake --install` puts in place, under /usr as a package belongs.
 set(KORVALO_PACKAGE_CONTACT "The Korvalo developers <korvalo@example.invalid>" CACHE STRING
     "Maintainer field of the .deb")
 
@@ -12,7 +12,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "small player for Flash Video (FLV) files
  Korvalo plays FLV files and addresses in one small window, with a folder
  pane, favourites, a history of addresses, full-screen playback and
  screenshots. Movies are played through libmpv.")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_STRIP_FILES ON)

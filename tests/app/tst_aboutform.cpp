@@ -1,3 +1,4 @@
+#include "app/buildinfo.h"
 #include "app/forms.h"
 #include "app/homepage.h"
 #include "app/taboutform.h"
@@ -62,6 +63,7 @@ private slots:
     void labelClickOpensHomepageAndStaysOpen();
     void pressOutsideLabelOpensNothing();
     void longAddressIsElided();
+    void defaultHomepageIsInstalledPage();
     void withoutScheme_data();
     void withoutScheme();
 
@@ -413,6 +415,18 @@ void TestAboutForm::longAddressIsElided()
     QCOMPARE(url->text(), QStringLiteral("host/k"));
     url->setFullText(address);
     AboutForm->hide();
+}
+
+void TestAboutForm::defaultHomepageIsInstalledPage()
+{
+    if (kKorvaloHomepage[0] != '\0')
+        QSKIP("this build was configured with its own homepage");
+    // The page lies in share/korvalo beside the bin folder of the program.
+    QDir root(QCoreApplication::applicationDirPath());
+    root.cdUp();
+    const QString page = root.filePath(QStringLiteral("share/korvalo/index.html"));
+    QCOMPARE(QUrl(HomepageAddress()), QUrl::fromLocalFile(page));
+    QCOMPARE(WithoutScheme(HomepageAddress()), page);
 }
 
 void TestAboutForm::withoutScheme_data()
