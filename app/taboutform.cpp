@@ -42,6 +42,12 @@ protected:
             painter.drawControl(QStyle::CE_TabBarTabShape, option);
             painter.drawItemText(option.rect, Qt::AlignCenter, option.palette, isTabEnabled(i), option.text,
                                  QPalette::WindowText);
+            if (option.state & QStyle::State_HasFocus) {
+                QStyleOptionFocusRect focus;
+                focus.QStyleOption::operator=(option);
+                focus.rect = option.rect.adjusted(3, 3, -3, -3);
+                painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+            }
         }
     }
 };
