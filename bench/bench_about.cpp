@@ -1,6 +1,7 @@
 // Help > "About": the time from the command to the About window painted on
 // screen, for its first opening and, as a median, for later ones; and the time
-// its creation adds to start-up. Goal: open within 100 ms. Needs an X server.
+// its creation and the window icon add to start-up. Goal: open within 100 ms. Needs an X server.
+#include "app/appicon.h"
 #include "app/forms.h"
 #include "app/taboutform.h"
 #include "app/tmainform.h"
@@ -56,6 +57,15 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // The window icon is the first piece of artwork start-up asks for.
+    QElapsedTimer iconTimer;
+    iconTimer.start();
+    const QIcon icon = AppIcon();
+    const double iconMs = double(iconTimer.nsecsElapsed()) / 1e6;
+    iconTimer.restart();
+    const QPixmap titleBarIcon = icon.pixmap(16);
+    const double iconPixmapMs = double(iconTimer.nsecsElapsed()) / 1e6;
+
     QTemporaryDir dir;
     auto form = std::make_unique<TMainForm>();
     form->AppPath = dir.path() + "/";
@@ -71,6 +81,7 @@ int main(int argc, char* argv[])
     const double laterMs = MedianMs(kRuns, [&] { OpenAbout(form.get()); });
     const double createdAgainMs = MedianMs(kRuns, [&] { delete new TAboutForm(form.get()); });
 
+    std::printf("Window icon: %.2f ms to set up, %.2f ms for its first 16-px picture\n", iconMs, iconPixmapMs);
     std::printf("About window created at start-up: %.1f ms (first), %.1f ms (median of %d later)\n", createMs,
                 createdAgainMs, kRuns);
     std::printf("Help > About to the window painted: %.1f ms first opening, %.1f ms median of %d later (goal: 100 ms)\n",
