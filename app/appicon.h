@@ -2,5 +2,5 @@
 
 #include <QIcon>
 
-// Korvalo's window icon: a film frame with a play mark, drawn at each size.
+// Korvalo's window icon: a film frame with a play mark.
 QIcon AppIcon();

@@ -1,19 +1,28 @@
+#include "app/buildinfo.h"
 #include "app/forms.h"
 #include "app/tmainform.h"
+#include "app/usage.h"
 #include "platform/apperror.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // Answered before any window system is reached, so they work anywhere.
+    if (const std::optional<std::string> information = CommandLineInformation(argc, argv)) {
+        std::fputs(information->c_str(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     // libmpv refuses to start unless numbers are formatted the C way, and
     // QApplication has just set the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Korvalo"));
+    QGuiApplication::setDesktopFileName(QLatin1String(kKorvaloAppId));
 
     try {
         CreateForms();

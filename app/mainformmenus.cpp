@@ -88,4 +88,5 @@ void TMainForm::SetupConnections()
     SetupUrlConnections();
     SetupFullScreenConnections();
     SetupCaptureConnections();
+    SetupHelpConnections();
 }

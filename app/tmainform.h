@@ -121,6 +121,9 @@ public:
 
     // "ScreenShot": the player area into the capture window.
     void ScreenShot1Click();
+    // Help: "About" and "Korvalo Homepage".
+    void About1Click();
+    void KorvaloHomepage1Click();
 
     // Something is playing: a source is chosen and the player page shows.
     bool SomethingPlaying() const;
@@ -141,6 +144,7 @@ private:
     void SetupUrlConnections();
     void SetupFullScreenConnections();
     void SetupCaptureConnections();
+    void SetupHelpConnections();
     void CentreOnScreen();
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);

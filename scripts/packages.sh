@@ -17,9 +17,10 @@ korvalo_need_packages() {
 }
 
 KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-    libmpv-dev libgumbo-dev libjpeg62-turbo-dev)
+    libmpv-dev libgumbo-dev libjpeg62-turbo-dev librsvg2-bin dpkg-dev file)
 KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
-KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip)
+KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip
+    desktop-file-utils appstream xdg-utils)
 
 # Configures (once) and builds the tree in ./build.
 korvalo_build() {

@@ -1,0 +1,24 @@
+#include "app/tmainform.h"
+
+#include "app/forms.h"
+#include "app/taboutform.h"
+#include "platform/handlerguard.h"
+
+#include <QAction>
+
+void TMainForm::About1Click()
+{
+    AboutForm->exec();
+}
+
+void TMainForm::KorvaloHomepage1Click()
+{
+    // The same request as the About window's address, without showing it.
+    AboutForm->URLLabelClick();
+}
+
+void TMainForm::SetupHelpConnections()
+{
+    connect(About1, &QAction::triggered, this, Guarded(this, &TMainForm::About1Click));
+    connect(KorvaloHomepage1, &QAction::triggered, this, Guarded(this, &TMainForm::KorvaloHomepage1Click));
+}

@@ -1,0 +1,453 @@
+#include "app/buildinfo.h"
+#include "app/forms.h"
+#include "app/homepage.h"
+#include "app/taboutform.h"
+#include "app/tmainform.h"
+#include "platform/linklabel.h"
+#include "support/recordingdialogs.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+
+// Stands in for the desktop's web browser: keeps every address it is asked
+// to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+    bool aboutVisibleAtOpen = false;
+
+public slots:
+    void open(const QUrl& url)
+    {
+        opened.append(url);
+        aboutVisibleAtOpen = AboutForm && AboutForm->isVisible();
+    }
+};
+
+// The About window and the Help menu's two commands.
+class TestAboutForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void windowSettings();
+    void componentGeometry_data();
+    void componentGeometry();
+    void tabs();
+    void aboutTab();
+    void logoIsDrawn();
+    void memoLines();
+    void memoLinesFitWithoutWrapping();
+    void memoIsReadOnly();
+    void shownModalCentred();
+    void tabRememberedBetweenShowings();
+    void okReturnAndEscape();
+    void homepageCommandLeavesWindowHidden();
+    void labelClickOpensHomepageAndStaysOpen();
+    void pressOutsideLabelOpensNothing();
+    void longAddressIsElided();
+    void defaultHomepageIsInstalledPage();
+    void withoutScheme_data();
+    void withoutScheme();
+
+private:
+    // Help > "About", with inside run once the window is up. A window left
+    // open is closed after a while so a failing test cannot hang.
+    void runAbout(const std::function<void()>& inside);
+
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<UrlRecorder> m_browser;
+    QString m_scheme;
+};
+
+void TestAboutForm::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->AppPath = m_dir->path() + "/";
+    MainForm = m_form.get();
+    AboutForm = new TAboutForm(m_form.get());
+    m_browser = std::make_unique<UrlRecorder>();
+    m_scheme = QUrl(HomepageAddress()).scheme();
+    QDesktopServices::setUrlHandler(m_scheme, m_browser.get(), "open");
+}
+
+void TestAboutForm::cleanup()
+{
+    QDesktopServices::unsetUrlHandler(m_scheme);
+    AboutForm = nullptr;
+    MainForm = nullptr;
+    m_form.reset();
+    m_browser.reset();
+    m_dir.reset();
+    m_dialogs.reset();
+}
+
+void TestAboutForm::runAbout(const std::function<void()>& inside)
+{
+    bool ran = false;
+    bool leftOpen = false;
+    QTimer::singleShot(0, AboutForm, [&] {
+        ran = true;
+        QVERIFY(AboutForm->isVisible());
+        inside();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, AboutForm, [&] {
+        leftOpen = true;
+        AboutForm->reject();
+    });
+    guard.start(10000);
+    m_form->About1->trigger();
+    QVERIFY(ran);
+    QVERIFY2(!leftOpen, "the About window stayed open");
+    QVERIFY(!AboutForm->isVisible());
+}
+
+void TestAboutForm::windowSettings()
+{
+    QCOMPARE(AboutForm->windowTitle(), QStringLiteral("Korvalo"));
+    QCOMPARE(AboutForm->size(), QSize(274, 259));
+    QCOMPARE(AboutForm->minimumSize(), AboutForm->maximumSize());
+    QVERIFY(AboutForm->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(AboutForm->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(AboutForm->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(AboutForm->font().pixelSize(), 12);
+    QVERIFY(!AboutForm->windowIcon().isNull());
+    QVERIFY(!AboutForm->windowIcon().pixmap(32).isNull());
+    QCOMPARE(AboutForm->findChildren<QPushButton*>().size(), 1);
+    QCOMPARE(AboutForm->OkButton->text(), QStringLiteral("Ok"));
+    QVERIFY(!AboutForm->OkButton->isDefault());
+    QVERIFY(!AboutForm->OkButton->autoDefault());
+}
+
+void TestAboutForm::componentGeometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("sizeToo");
+
+    QTest::newRow("page control") << "PageControl1" << QRect(8, 8, 257, 209) << true;
+    QTest::newRow("ok") << "OkButton" << QRect(216, 224, 49, 25) << true;
+    QTest::newRow("logo") << "Image1" << QRect(16, 16, 218, 58) << true;
+    QTest::newRow("version") << "Label2" << QRect(16, 88, 0, 0) << false;
+    QTest::newRow("credit") << "Label4" << QRect(16, 112, 0, 0) << false;
+    QTest::newRow("home") << "Label3" << QRect(16, 136, 0, 0) << false;
+    QTest::newRow("address") << "URLLabel" << QRect(56, 136, 0, 0) << false;
+}
+
+void TestAboutForm::componentGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, sizeToo);
+    AboutForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
+    auto* widget = AboutForm->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    if (sizeToo)
+        QCOMPARE(widget->geometry(), geometry);
+    else
+        QCOMPARE(widget->pos(), geometry.topLeft());
+    // Every label shows all of its text, inside the panel.
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        QVERIFY(label->height() >= label->fontMetrics().height());
+        QVERIFY(AboutForm->Panel1->rect().contains(label->geometry()));
+    }
+    AboutForm->hide();
+}
+
+void TestAboutForm::tabs()
+{
+    QTabBar* bar = AboutForm->PageControl1->tabBar();
+    QCOMPARE(bar->count(), 2);
+    QCOMPARE(AboutForm->PageControl1->widget(0), AboutForm->TabSheet1);
+    QCOMPARE(AboutForm->PageControl1->widget(1), AboutForm->TabSheet2);
+    QCOMPARE(bar->tabText(0), QStringLiteral("About"));
+    QCOMPARE(bar->tabText(1), QStringLiteral("Tech"));
+    AboutForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
+    QCOMPARE(bar->tabRect(0).width(), 50);
+    QCOMPARE(bar->tabRect(1).width(), 50);
+    QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet1);
+    // Each tab's content fills it.
+    QCOMPARE(AboutForm->Panel1->geometry(), AboutForm->TabSheet1->rect());
+    AboutForm->PageControl1->setCurrentIndex(1);
+    QCOMPARE(AboutForm->Memo1->geometry(), AboutForm->TabSheet2->rect());
+    AboutForm->hide();
+}
+
+void TestAboutForm::aboutTab()
+{
+    const QPalette panel = AboutForm->Panel1->palette();
+    QVERIFY(AboutForm->Panel1->autoFillBackground());
+    QCOMPARE(panel.color(QPalette::Window), QColor(Qt::white));
+    for (QLabel* label : {AboutForm->Label2, AboutForm->Label4, AboutForm->Label3})
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(AboutForm->Label2->text(), QStringLiteral("Version 1.0"));
+    QVERIFY(AboutForm->Label4->text().contains(QStringLiteral("Korvalo developers")));
+    QVERIFY(AboutForm->Label4->text().contains(QStringLiteral("2026")));
+    QCOMPARE(AboutForm->Label3->text(), QStringLiteral("Home:"));
+
+    LinkLabel* url = AboutForm->URLLabel;
+    QCOMPARE(url->fullText(), WithoutScheme(HomepageAddress()));
+    QVERIFY(!url->fullText().contains(QStringLiteral("://")));
+    QCOMPARE(url->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(url->toolTip(), QStringLiteral("Korvalo Homepage"));
+    QVERIFY(!url->font().underline());
+    QCOMPARE(url->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(url->font().pixelSize(), 12);
+    QCOMPARE(url->palette().color(QPalette::WindowText), QGuiApplication::palette().color(QPalette::WindowText));
+}
+
+void TestAboutForm::logoIsDrawn()
+{
+    AboutForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
+    const QImage shown = AboutForm->Panel1->grab().toImage();
+    const QRect logo = AboutForm->Image1->geometry();
+    // The film frame's blue, the play mark's orange and white around the name.
+    auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+    };
+    const qreal scale = shown.devicePixelRatio();
+    auto pixel = [&](int x, int y) { return shown.pixelColor(QPoint(logo.x() + x, logo.y() + y) * scale); };
+    QVERIFY(near(pixel(6, 29), QColor(0x1d, 0x3b, 0x6e)));
+    QVERIFY(near(pixel(28, 29), QColor(0xff, 0x8a, 0x00)));
+    QVERIFY(near(pixel(120, 4), Qt::white));
+    QVERIFY(near(pixel(66, 29), Qt::white));
+    AboutForm->hide();
+}
+
+void TestAboutForm::memoLines()
+{
+    const QStringList lines = AboutForm->Memo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 12);
+    QCOMPARE(AboutForm->Memo1->document()->blockCount(), 12);
+    QCOMPARE(lines.at(0), QStringLiteral("Korvalo Uses:"));
+    for (int empty : {1, 6, 8})
+        QCOMPARE(lines.at(empty), QString());
+    QCOMPARE(lines.at(7), QStringLiteral("Requires:"));
+    QCOMPARE(lines.at(10), QStringLiteral("*800x600 Screen Resolution or Larger."));
+    for (int credited : {2, 3, 4, 5, 9, 11})
+        QVERIFY2(lines.at(credited).startsWith(QLatin1Char('*')), qPrintable(lines.at(credited)));
+    // What this build really uses and needs, not the browser plug-ins of old.
+    QVERIFY(lines.at(2).contains(QStringLiteral("Qt " QT_VERSION_STR)));
+    QVERIFY(lines.at(3).contains(QStringLiteral("libmpv")) && lines.at(3).contains(QStringLiteral("FFmpeg")));
+    QVERIFY(lines.at(4).contains(QStringLiteral("https://mpv.io")));
+    QVERIFY(lines.at(4).contains(QStringLiteral("https://ffmpeg.org")));
+    QVERIFY(lines.at(5).startsWith(QStringLiteral("*Built with ")));
+    QCOMPARE(lines.at(9), QStringLiteral("*Qt %1.%2 or Higher.").arg(QT_VERSION_MAJOR).arg(QT_VERSION_MINOR));
+    QVERIFY(lines.at(11).startsWith(QStringLiteral("*libmpv ")));
+    for (const QString& line : lines) {
+        for (const char* foreign : {"Internet Explorer", "ActiveX", "Flash", "Macromedia", "Delphi", "Borland"})
+            QVERIFY2(!line.contains(QLatin1String(foreign), Qt::CaseInsensitive), qPrintable(line));
+    }
+}
+
+void TestAboutForm::memoLinesFitWithoutWrapping()
+{
+    AboutForm->PageControl1->setCurrentIndex(1);
+    AboutForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
+    QPlainTextEdit* memo = AboutForm->Memo1;
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(memo->verticalScrollBar()->isVisible());
+    QVERIFY(!memo->horizontalScrollBar()->isVisible());
+    // With no horizontal scroll bar, a line wider than the memo could not be read.
+    const int room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
+    for (const QString& line : memo->toPlainText().split(QLatin1Char('\n')))
+        QVERIFY2(memo->fontMetrics().horizontalAdvance(line) <= room, qPrintable(line));
+    AboutForm->hide();
+    AboutForm->PageControl1->setCurrentIndex(0);
+}
+
+void TestAboutForm::memoIsReadOnly()
+{
+    const QString before = AboutForm->Memo1->toPlainText();
+    runAbout([&] {
+        AboutForm->PageControl1->setCurrentIndex(1);
+        AboutForm->Memo1->setFocus();
+        QTest::keyClicks(AboutForm->Memo1, "typed");
+        QTest::keyClick(AboutForm->Memo1, Qt::Key_Delete);
+        QTest::keyClick(AboutForm->Memo1, Qt::Key_Backspace);
+        QTest::keyClick(AboutForm->Memo1, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(AboutForm->Memo1, Qt::Key_Return);
+        QVERIFY(AboutForm->isVisible());
+        AboutForm->OkButton->click();
+    });
+    QVERIFY(AboutForm->Memo1->isReadOnly());
+    QCOMPARE(AboutForm->Memo1->toPlainText(), before);
+}
+
+void TestAboutForm::shownModalCentred()
+{
+    runAbout([&] {
+        QCOMPARE(QApplication::activeModalWidget(), AboutForm);
+        QVERIFY(AboutForm->isModal());
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        const QPoint at = AboutForm->frameGeometry().center();
+        AboutForm->OkButton->click();
+        QVERIFY2((at - centre).manhattanLength() <= 6,
+                 qPrintable(QStringLiteral("centre at %1,%2 of %3,%4").arg(at.x()).arg(at.y()).arg(centre.x()).arg(centre.y())));
+    });
+}
+
+void TestAboutForm::tabRememberedBetweenShowings()
+{
+    runAbout([&] {
+        QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet1);
+        QTabBar* bar = AboutForm->PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet2);
+        AboutForm->OkButton->click();
+    });
+    runAbout([&] {
+        QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet2);
+        QTabBar* bar = AboutForm->PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        // The close box.
+        AboutForm->close();
+    });
+    runAbout([&] {
+        QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet1);
+        AboutForm->OkButton->click();
+    });
+}
+
+void TestAboutForm::okReturnAndEscape()
+{
+    int result = -1;
+    runAbout([&] {
+        AboutForm->activateWindow();
+        AboutForm->OkButton->setFocus();
+        for (QWidget* target : {static_cast<QWidget*>(AboutForm), static_cast<QWidget*>(AboutForm->OkButton)}) {
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter);
+            QTest::keyClick(target, Qt::Key_Escape);
+        }
+        QVERIFY(AboutForm->isVisible());
+        QTest::mouseClick(AboutForm->OkButton, Qt::LeftButton);
+        result = AboutForm->result();
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(m_browser->opened.isEmpty());
+}
+
+void TestAboutForm::homepageCommandLeavesWindowHidden()
+{
+    m_form->KorvaloHomepage1->trigger();
+    QCOMPARE(m_browser->opened, QList<QUrl>{QUrl(HomepageAddress())});
+    QVERIFY(!m_browser->aboutVisibleAtOpen);
+    QVERIFY(!AboutForm->isVisible());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestAboutForm::labelClickOpensHomepageAndStaysOpen()
+{
+    runAbout([&] {
+        QTest::mouseClick(AboutForm->URLLabel, Qt::LeftButton);
+        QCOMPARE(m_browser->opened, QList<QUrl>{QUrl(HomepageAddress())});
+        QVERIFY(m_browser->aboutVisibleAtOpen);
+        QVERIFY(AboutForm->isVisible());
+        QTest::mouseClick(AboutForm->URLLabel, Qt::RightButton);
+        QCOMPARE(m_browser->opened.size(), 1);
+        AboutForm->OkButton->click();
+    });
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestAboutForm::pressOutsideLabelOpensNothing()
+{
+    runAbout([&] {
+        LinkLabel* url = AboutForm->URLLabel;
+        // Pressed on the address, released beside it: no click.
+        QTest::mousePress(url, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseRelease(url, Qt::LeftButton, {}, QPoint(url->width() + 20, 2));
+        QTest::mouseClick(AboutForm->Label3, Qt::LeftButton);
+        QTest::mouseClick(AboutForm->Panel1, Qt::LeftButton);
+        AboutForm->OkButton->click();
+    });
+    QVERIFY(m_browser->opened.isEmpty());
+}
+
+void TestAboutForm::longAddressIsElided()
+{
+    AboutForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
+    LinkLabel* url = AboutForm->URLLabel;
+    const QString address = WithoutScheme(HomepageAddress());
+    const int room = AboutForm->Panel1->width() - url->x();
+    QVERIFY(url->x() + url->width() <= AboutForm->Panel1->width());
+
+    const QString longAddress = QStringLiteral("/usr/share/") + QString(80, QLatin1Char('k')) + QStringLiteral("/index.html");
+    url->setFullText(longAddress);
+    QVERIFY2(url->text().contains(QChar(0x2026)), qPrintable(url->text()));
+    QVERIFY(url->text().endsWith(QStringLiteral("index.html")));
+    QVERIFY(url->fontMetrics().horizontalAdvance(url->text()) <= room);
+    QCOMPARE(url->fullText(), longAddress);
+
+    url->setFullText(QStringLiteral("host/k"));
+    QCOMPARE(url->text(), QStringLiteral("host/k"));
+    url->setFullText(address);
+    AboutForm->hide();
+}
+
+void TestAboutForm::defaultHomepageIsInstalledPage()
+{
+    if (kKorvaloHomepage[0] != '\0')
+        QSKIP("this build was configured with its own homepage");
+    // The page lies in share/korvalo beside the bin folder of the program.
+    QDir root(QCoreApplication::applicationDirPath());
+    root.cdUp();
+    const QString page = root.filePath(QStringLiteral("share/korvalo/index.html"));
+    QCOMPARE(QUrl(HomepageAddress()), QUrl::fromLocalFile(page));
+    QCOMPARE(WithoutScheme(HomepageAddress()), page);
+}
+
+void TestAboutForm::withoutScheme_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("installed page") << "file:///usr/share/korvalo/index.html" << "/usr/share/korvalo/index.html";
+    QTest::newRow("web page") << "https://korvalo.example/about" << "korvalo.example/about";
+    QTest::newRow("capital scheme") << "HTTP://Host/A" << "Host/A";
+    QTest::newRow("no slashes") << "mailto:team@korvalo.example" << "team@korvalo.example";
+    QTest::newRow("no scheme") << "/usr/share/korvalo/index.html" << "/usr/share/korvalo/index.html";
+    QTest::newRow("colon later") << "/a/b:c" << "/a/b:c";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestAboutForm::withoutScheme()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
+    QCOMPARE(WithoutScheme(address), shown);
+}
+
+QTEST_MAIN(TestAboutForm)
+#include "tst_aboutform.moc"
