@@ -19,8 +19,10 @@ QString MovieLocation(const QString& source)
     if (source.isEmpty())
         return {};
     if (IsUrl(source)) {
-        const QString scheme = source.left(source.indexOf(QLatin1String("://")));
-        return IsPlayableScheme(scheme) ? source : QString();
+        const qsizetype end = source.indexOf(QLatin1String("://"));
+        const QString scheme = source.left(end);
+        // libmpv matches schemes in lower case only.
+        return IsPlayableScheme(scheme) ? scheme.toLower() + source.mid(end) : QString();
     }
     if (source.startsWith(QLatin1Char('/')))
         return source;

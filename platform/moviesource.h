@@ -3,7 +3,8 @@
 #include <QString>
 
 // What the movie hands libmpv for a source, or an empty text when the source is
-// not played. http, https, rtmp, rtmps, ftp and file URLs pass unchanged; any
+// not played. http, https, rtmp, rtmps, ftp and file URLs pass with their scheme
+// in lower case and the rest unchanged; any
 // other scheme (av://, lavfi://, edl://, fd://, memory://, ...) is refused, since
 // those would let a favourite or a typed address make libmpv read other files or
 // run filters. A local path becomes absolute, relative to the current folder, so

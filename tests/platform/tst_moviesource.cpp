@@ -26,7 +26,9 @@ void TestMovieSource::location_data()
     QTest::newRow("rtmps") << "rtmps://h/app/stream" << "rtmps://h/app/stream";
     QTest::newRow("ftp") << "ftp://h/a.flv" << "ftp://h/a.flv";
     QTest::newRow("file") << "file:///tmp/a%20b.flv" << "file:///tmp/a%20b.flv";
-    QTest::newRow("scheme in capitals") << "HTTP://h/a.flv" << "HTTP://h/a.flv";
+    QTest::newRow("scheme in capitals") << "HTTP://h/A.flv" << "http://h/A.flv";
+    QTest::newRow("scheme in mixed case") << "Https://H/a.flv?X=1" << "https://H/a.flv?X=1";
+    QTest::newRow("file scheme in capitals") << "FILE:///tmp/A.flv" << "file:///tmp/A.flv";
 
     QTest::newRow("lavfi") << "lavfi://testsrc" << "";
     QTest::newRow("av") << "av://lavfi:testsrc" << "";

@@ -123,6 +123,7 @@ private slots:
     void folderShowsMessage();
     void closedPortShowsMessage();
 
+    void playsOverHttp_data();
     void playsOverHttp();
     void playsPathWithSpecialCharacters_data();
     void playsPathWithSpecialCharacters();
@@ -417,12 +418,22 @@ void TestMovieWidget::closedPortShowsMessage()
     QCOMPARE(movie->framesRendered(), 0);
 }
 
+void TestMovieWidget::playsOverHttp_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("lower case") << "http";
+    QTest::newRow("capitals") << "HTTP";
+    QTest::newRow("mixed case") << "Http";
+}
+
 void TestMovieWidget::playsOverHttp()
 {
+    QFETCH(QString, scheme);
     QFile flv(fixture("h264-aac.flv"));
     QVERIFY(flv.open(QIODevice::ReadOnly));
     TinyHttpServer server(flv.readAll());
-    auto movie = show(server.url("clip.flv"), true);
+    const QString url = server.url("clip.flv");
+    auto movie = show(scheme + url.mid(url.indexOf(QLatin1String("://"))), true);
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
     QVERIFY(movie->message().isEmpty());
