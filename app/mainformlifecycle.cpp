@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 
 #include "app/textlistfile.h"
+#include "platform/atomicfile.h"
 #include "platform/dialogs.h"
 #include "platform/directorylistbox.h"
 #include "platform/fileexists.h"
@@ -22,6 +23,7 @@ void TMainForm::FormCreate(const QString& commandLineFile)
         m_terminateRequested = true;
         return;
     }
+    RemoveListLeftovers();
     ResetPlayer();
     // An unreadable list file is reported, and start-up goes on without it.
     RunHandler([this] { LoadFavoriteEntries(); });
@@ -30,6 +32,13 @@ void TMainForm::FormCreate(const QString& commandLineFile)
     qApp->installEventFilter(this);
     m_hookInstalled = true;
     CentreOnScreen();
+}
+
+void TMainForm::RemoveListLeftovers()
+{
+    // A list write killed half-way leaves its new file beside the list.
+    for (const QLatin1String list : {QLatin1String("Favorites.dat"), QLatin1String("Recent.dat"), QLatin1String("Url.dat")})
+        RemoveLeftovers(AppPath + list);
 }
 
 void TMainForm::RestoreRecentFolder()

@@ -143,6 +143,7 @@ private:
     void AddFavorite(const QString& source);
     QList<QAction*> FavoriteEntries() const;
     void RestoreRecentFolder();
+    void RemoveListLeftovers();
 
     // The path last chosen in OpenDialog1, offered again the next time.
     QString m_lastOpenedFLV;
