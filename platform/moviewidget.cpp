@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -26,6 +27,11 @@ const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
 
 // A hanging server is given up on after this long; the movie then shows its message.
 constexpr const char* NetworkTimeoutSeconds = "15";
+
+// A source that starts like FLV and then never yields a picture or sound (an
+// endless run of zeros after the header, say) would be read for ever: it is
+// given up on after this long.
+constexpr std::chrono::seconds NothingPlayedTimeout(20);
 
 // libmpv renders fastest into rows and a buffer aligned to 64 bytes.
 constexpr std::size_t PixelAlignment = 64;
@@ -94,9 +100,12 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
         {"resume-playback", "no"},
         // Only FLV is read. libmpv would otherwise recognise by content files
         // that name other files or addresses to play (EDL, playlists, ffconcat,
-        // archives), so a file named .flv could make it read anything.
+        // archives), so a file named .flv could make it read anything. The
+        // format is recognised, not forced: a forced FLV reader takes any bytes
+        // for FLV and reads an endless source of them for ever, while
+        // recognising gives up after a bounded amount of input.
         {"demuxer", "lavf"},
-        {"demuxer-lavf-format", "flv"},
+        {"demuxer-lavf-o", "format_whitelist=[flv,live_flv]"},
         // A movie is one file: no subtitles or cover pictures looked for beside it.
         {"sub-auto", "no"},
         {"cover-art-auto", "no"},
@@ -152,7 +161,7 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent)
     connect(m_controls, &MovieControls::volumeRequested, this, &MovieWidget::setVolume);
 
     const QString location = MovieLocation(source);
-    if (location.isEmpty())
+    if (location.isEmpty() || LacksFlvSignature(location))
         showFailure();
     else
         startPlayer(location);
@@ -215,6 +224,10 @@ void MovieWidget::startPlayer(const QString& location)
 
     const QByteArray file = EncodeFileName(location);
     command({"loadfile", file.constData()});
+    QTimer::singleShot(NothingPlayedTimeout, this, [this] {
+        if (!playedAnything() && m_message.isEmpty())
+            showFailure();
+    });
 }
 
 void MovieWidget::OnWakeup(void* context)
