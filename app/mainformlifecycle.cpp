@@ -88,3 +88,17 @@ void TMainForm::ExitClick()
 {
     close();
 }
+
+void TMainForm::CloseOnSessionEnd()
+{
+    if (!isVisible())
+        return;
+    // Open modal windows go first, so their nested loops end and the handlers
+    // that opened them return.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+    ExitClick();
+}

@@ -79,6 +79,10 @@ public:
     void FormCreate(const QString& commandLineFile = QString());
     void FormClose();
     void ExitClick();
+    // The session is ending or a termination signal came: the open windows
+    // close and the main window closes as File > Exit closes it. Nothing
+    // happens once it has closed.
+    void CloseOnSessionEnd();
     // Start-up's last source: a file named on the command line plays.
     void PlayCommandLineFile(const QString& argument);
     // True once start-up found the screen too small: the program ends at once.

@@ -3,6 +3,7 @@
 #include "platform/filenamecodec.h"
 #include "platform/moviecontrols.h"
 #include "platform/moviesource.h"
+#include "platform/soundlibraries.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -189,6 +190,7 @@ void MovieWidget::startPlayer(const QString& location)
     // libmpv refuses to start unless numbers are read and written the C way, and
     // QApplication has set the numeric locale from the environment.
     std::setlocale(LC_NUMERIC, "C");
+    QuietSoundLibraries();
     m_mpv = mpv_create();
     if (!m_mpv) {
         showFailure();
