@@ -61,9 +61,9 @@ void TMainForm::PlayCommandLineFile(const QString& argument)
 {
     if (!IsExistingFile(argument))
         return;
-    CurrentFLV = argument;
     // A relative argument names a file below the folder Korvalo was started
     // in, which the folder pane may have left already.
+    ChooseSource(argument, QDir::currentPath());
     const QString absolute = argument.startsWith(QLatin1Char('/')) ? argument : QDir::currentPath() + QLatin1Char('/') + argument;
     DirectoryListBox1->setDirectory(FolderPart(absolute));
     RefreshList1->trigger();

@@ -128,6 +128,17 @@ void TMainForm::CentreOnScreen()
     move(screen.center() - rect().center());
 }
 
+void TMainForm::ChooseSource(const QString& source)
+{
+    ChooseSource(source, DirectoryListBox1->directory());
+}
+
+void TMainForm::ChooseSource(const QString& source, const QString& folder)
+{
+    CurrentFLV = source;
+    m_sourceFolder = folder;
+}
+
 bool TMainForm::SomethingPlaying() const
 {
     return !CurrentFLV.isEmpty() && !StatusBar1->panelText(1).isEmpty();

@@ -74,6 +74,14 @@ public:
     QString CurrentFLV;
     QString AppPath;
 
+    // Chooses what plays next: CurrentFLV := source. A relative source is
+    // found below `folder`, by default the folder pane's folder as it is now,
+    // before any move the choice makes.
+    void ChooseSource(const QString& source);
+    void ChooseSource(const QString& source, const QString& folder);
+    // Where a relative CurrentFLV is found; empty for the process's current folder.
+    const QString& SourceFolder() const { return m_sourceFolder; }
+
     // Start-up and shut-down.
     // commandLineFile: the first command-line argument, played when it names a file.
     void FormCreate(const QString& commandLineFile = QString());
@@ -151,6 +159,7 @@ private:
 
     // The path last chosen in OpenDialog1, offered again the next time.
     QString m_lastOpenedFLV;
+    QString m_sourceFolder;
     bool m_terminateRequested = false;
     bool m_hookInstalled = false;
 };

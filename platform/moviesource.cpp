@@ -21,7 +21,7 @@ bool IsPlayableScheme(const QString& scheme)
 
 } // namespace
 
-QString MovieLocation(const QString& source)
+QString MovieLocation(const QString& source, const QString& folder)
 {
     if (source.isEmpty())
         return {};
@@ -34,10 +34,10 @@ QString MovieLocation(const QString& source)
     if (source.startsWith(QLatin1Char('/')))
         return source;
     // Joined by hand: QDir would clean "." and ".." out of the name.
-    QString folder = QDir::currentPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + source;
+    QString base = folder.isEmpty() ? QDir::currentPath() : folder;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + source;
 }
 
 bool LacksFlvSignature(const QString& location)

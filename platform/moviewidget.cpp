@@ -147,9 +147,10 @@ void MovieWidget::AlignedFree::operator()(uchar* pixels) const
     std::free(pixels);
 }
 
-MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent)
+MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent, const QString& folder)
     : QWidget(parent)
     , m_source(source)
+    , m_location(MovieLocation(source, folder))
     , m_autoStart(autoStart)
     , m_controls(new MovieControls(this))
     , m_paused(!autoStart)
@@ -161,11 +162,10 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent)
     connect(m_controls, &MovieControls::seekRequested, this, &MovieWidget::seek);
     connect(m_controls, &MovieControls::volumeRequested, this, &MovieWidget::setVolume);
 
-    const QString location = MovieLocation(source);
-    if (location.isEmpty() || LacksFlvSignature(location))
+    if (m_location.isEmpty() || LacksFlvSignature(m_location))
         showFailure();
     else
-        startPlayer(location);
+        startPlayer(m_location);
 }
 
 MovieWidget::~MovieWidget()

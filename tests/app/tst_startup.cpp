@@ -151,6 +151,7 @@ void TestStartup::relativeFileIsTakenFromTheStartFolder()
     m_form->DirectoryListBox1->setDirectory(file("videos/sub"));
     m_form->PlayCommandLineFile("videos/notes.txt");
     QDir::setCurrent(started);
+    QCOMPARE(m_form->WebBrowser1->movie()->location(), file("videos/notes.txt"));
     QVERIFY(m_dialogs->boxes().isEmpty());
     QCOMPARE(m_form->CurrentFLV, QStringLiteral("videos/notes.txt"));
     QCOMPARE(m_form->DirectoryListBox1->directory(), file("videos"));
