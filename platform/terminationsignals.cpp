@@ -57,6 +57,7 @@ TerminationSignals::~TerminationSignals()
         ::sigaction(signal, &action, nullptr);
     ::close(WriteEnd);
     WriteEnd = -1;
+    m_notifier->setEnabled(false);
     ::close(int(m_notifier->socket()));
 }
 
