@@ -34,6 +34,14 @@ constexpr const char* NetworkTimeoutSeconds = "15";
 // given up on after this long.
 constexpr std::chrono::seconds NothingPlayedTimeout(20);
 
+// Only FLV is read. libmpv would otherwise recognise by content files that name
+// other files or addresses to play (EDL, playlists, ffconcat, archives), so a
+// file named .flv could make it read anything. The format is recognised, not
+// forced: a forced FLV reader takes any bytes for FLV and reads an endless
+// source of them for ever, while recognising gives up after a bounded amount of
+// input.
+constexpr const char* AllowedFormats = "format_whitelist=[flv,live_flv]";
+
 // libmpv renders fastest into rows and a buffer aligned to 64 bytes.
 constexpr std::size_t PixelAlignment = 64;
 
@@ -99,14 +107,8 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
         {"terminal", "no"},
         {"msg-level", "all=no"},
         {"resume-playback", "no"},
-        // Only FLV is read. libmpv would otherwise recognise by content files
-        // that name other files or addresses to play (EDL, playlists, ffconcat,
-        // archives), so a file named .flv could make it read anything. The
-        // format is recognised, not forced: a forced FLV reader takes any bytes
-        // for FLV and reads an endless source of them for ever, while
-        // recognising gives up after a bounded amount of input.
+        // Only FLV is read (see AllowedFormats).
         {"demuxer", "lavf"},
-        {"demuxer-lavf-o", "format_whitelist=[flv,live_flv]"},
         // A movie is one file: no subtitles or cover pictures looked for beside it.
         {"sub-auto", "no"},
         {"cover-art-auto", "no"},
@@ -127,6 +129,10 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
     // An option this libmpv does not know is left out rather than fatal.
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv, name, value);
+    // Without the list of allowed formats, FLV is forced instead: safe, if
+    // endless on an endless source.
+    if (mpv_set_option_string(mpv, "demuxer-lavf-o", AllowedFormats) < 0)
+        mpv_set_option_string(mpv, "demuxer-lavf-format", "flv");
 }
 
 // libmpv leaves the fourth byte of each pixel undefined (often 0), while the
