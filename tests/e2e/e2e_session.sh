@@ -63,7 +63,9 @@ quiet)
     [ -z "$written" ] || problems+=("written outside the program folder: $written")
     left=$(processes_of_display)
     for pid in $left; do
-        problems+=("left behind: $(tr '\0' ' ' <"/proc/$pid/cmdline")")
+        problems+=("left behind: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)")
+    done
+    for pid in $left; do
         kill -9 "$pid" 2>/dev/null || true
     done
     [ ! -s "$WORK/korvalo.log" ] || problems+=("printed $(wc -l <"$WORK/korvalo.log") lines: $(head -c 1000 "$WORK/korvalo.log")")
