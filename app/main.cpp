@@ -3,12 +3,15 @@
 #include "app/tmainform.h"
 #include "app/usage.h"
 #include "platform/apperror.h"
+#include "platform/desktopsession.h"
 #include "platform/dialogs.h"
+#include "platform/terminationsignals.h"
 
 #include <QApplication>
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -17,7 +20,10 @@ int main(int argc, char* argv[])
         std::fputs(information->c_str(), stdout);
         return 0;
     }
+    AvoidAutolaunchedSessionBus();
+    auto opening = std::make_unique<DisplayOpening>();
     QApplication app(argc, argv);
+    opening.reset();
     // libmpv refuses to start unless numbers are formatted the C way, and
     // QApplication has just set the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -36,6 +42,10 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (!MainForm->terminateRequested()) {
+        TerminationSignals endings;
+        QObject::connect(&endings, &TerminationSignals::received, MainForm, &TMainForm::CloseOnSessionEnd);
+        // The desktop session may end the event loop itself.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, MainForm, &TMainForm::CloseOnSessionEnd);
         MainForm->show();
         app.exec();
     }

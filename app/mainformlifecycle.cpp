@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 
 #include "app/textlistfile.h"
+#include "platform/atomicfile.h"
 #include "platform/dialogs.h"
 #include "platform/directorylistbox.h"
 #include "platform/fileexists.h"
@@ -22,6 +23,7 @@ void TMainForm::FormCreate(const QString& commandLineFile)
         m_terminateRequested = true;
         return;
     }
+    RemoveListLeftovers();
     ResetPlayer();
     // An unreadable list file is reported, and start-up goes on without it.
     RunHandler([this] { LoadFavoriteEntries(); });
@@ -30,6 +32,13 @@ void TMainForm::FormCreate(const QString& commandLineFile)
     qApp->installEventFilter(this);
     m_hookInstalled = true;
     CentreOnScreen();
+}
+
+void TMainForm::RemoveListLeftovers()
+{
+    // A list write killed half-way leaves its new file beside the list.
+    for (const QLatin1String list : {QLatin1String("Favorites.dat"), QLatin1String("Recent.dat"), QLatin1String("Url.dat")})
+        RemoveLeftovers(AppPath + list);
 }
 
 void TMainForm::RestoreRecentFolder()
@@ -52,9 +61,9 @@ void TMainForm::PlayCommandLineFile(const QString& argument)
 {
     if (!IsExistingFile(argument))
         return;
-    CurrentFLV = argument;
     // A relative argument names a file below the folder Korvalo was started
     // in, which the folder pane may have left already.
+    ChooseSource(argument, QDir::currentPath());
     const QString absolute = argument.startsWith(QLatin1Char('/')) ? argument : QDir::currentPath() + QLatin1Char('/') + argument;
     DirectoryListBox1->setDirectory(FolderPart(absolute));
     RefreshList1->trigger();
@@ -78,4 +87,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::ExitClick()
 {
     close();
+}
+
+void TMainForm::CloseOnSessionEnd()
+{
+    if (!isVisible())
+        return;
+    // Open modal windows go first, so their nested loops end and the handlers
+    // that opened them return.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+    ExitClick();
 }

@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 
 #include "app/appicon.h"
+#include "platform/desktopsession.h"
 #include "platform/directorylistbox.h"
 #include "platform/drivecombobox.h"
 #include "platform/filelistbox.h"
@@ -108,6 +109,8 @@ void TMainForm::BuildLayout()
     setTabOrder(DirectoryListBox1, FileListBox1);
     setTabOrder(FileListBox1, WebBrowser1);
 
+    // The dialog's history is not kept between runs, in no file of Qt's.
+    KeepNoQtSettings();
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setNameFilter(QStringLiteral("FLV Files (*.flv)"));
@@ -123,6 +126,17 @@ void TMainForm::CentreOnScreen()
     adjustSize();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
+}
+
+void TMainForm::ChooseSource(const QString& source)
+{
+    ChooseSource(source, DirectoryListBox1->directory());
+}
+
+void TMainForm::ChooseSource(const QString& source, const QString& folder)
+{
+    CurrentFLV = source;
+    m_sourceFolder = folder;
 }
 
 bool TMainForm::SomethingPlaying() const

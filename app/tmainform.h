@@ -74,11 +74,23 @@ public:
     QString CurrentFLV;
     QString AppPath;
 
+    // Chooses what plays next: CurrentFLV := source. A relative source is
+    // found below `folder`, by default the folder pane's folder as it is now,
+    // before any move the choice makes.
+    void ChooseSource(const QString& source);
+    void ChooseSource(const QString& source, const QString& folder);
+    // Where a relative CurrentFLV is found; empty for the process's current folder.
+    const QString& SourceFolder() const { return m_sourceFolder; }
+
     // Start-up and shut-down.
     // commandLineFile: the first command-line argument, played when it names a file.
     void FormCreate(const QString& commandLineFile = QString());
     void FormClose();
     void ExitClick();
+    // The session is ending or a termination signal came: the open windows
+    // close and the main window closes as File > Exit closes it. Nothing
+    // happens once it has closed.
+    void CloseOnSessionEnd();
     // Start-up's last source: a file named on the command line plays.
     void PlayCommandLineFile(const QString& argument);
     // True once start-up found the screen too small: the program ends at once.
@@ -151,9 +163,11 @@ private:
     void AddFavorite(const QString& source);
     QList<QAction*> FavoriteEntries() const;
     void RestoreRecentFolder();
+    void RemoveListLeftovers();
 
     // The path last chosen in OpenDialog1, offered again the next time.
     QString m_lastOpenedFLV;
+    QString m_sourceFolder;
     bool m_terminateRequested = false;
     bool m_hookInstalled = false;
 };

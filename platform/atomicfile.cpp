@@ -2,8 +2,14 @@
 
 #include "platform/filenamecodec.h"
 
+#include <QList>
+
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,10 +52,64 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return ::fdatasync(fd) == 0;
 }
 
+const QByteArray TemporaryInfix(".tmp-");
+
+// "<target>.tmp-<process id>-<counter>": the process that wrote a leftover is
+// known from its name.
 QByteArray TemporaryName(const QByteArray& target)
 {
     static std::atomic<unsigned> counter{0};
-    return target + ".tmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(counter++);
+    return target + TemporaryInfix + QByteArray::number(::getpid()) + '-' + QByteArray::number(counter++);
+}
+
+// The process id in a temporary name made for `name`, or 0 when the name is
+// not one.
+pid_t WriterOf(const QByteArray& entry, const QByteArray& name)
+{
+    const QByteArray prefix = name + TemporaryInfix;
+    if (!entry.startsWith(prefix))
+        return 0;
+    const QList<QByteArray> numbers = entry.mid(prefix.size()).split('-');
+    const auto isNumber = [](const QByteArray& text) {
+        return !text.isEmpty() && text.size() <= 10
+            && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (numbers.size() != 2 || !isNumber(numbers[0]) || !isNumber(numbers[1]))
+        return 0;
+    const qint64 pid = numbers[0].toLongLong();
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid_t(pid) : 0;
+}
+
+bool IsRunning(pid_t pid)
+{
+    // EPERM: it runs, as another user.
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+QByteArray FolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// A list file may be a symbolic link to where the list really lives: the file
+// that is replaced is the link's final target, so the link stays. Empty when
+// the links go round in a loop or cannot be read.
+QByteArray FinalTarget(const QByteArray& path)
+{
+    QByteArray target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return target;
+        QByteArray link(qsizetype(info.st_size > 0 ? info.st_size : 4096) + 1, Qt::Uninitialized);
+        const ssize_t length = ::readlink(target.constData(), link.data(), size_t(link.size()));
+        if (length <= 0 || length >= link.size())
+            return {};
+        link.truncate(length);
+        target = link.startsWith('/') ? link : FolderOf(target) + '/' + link;
+    }
+    return {};
 }
 
 // Keeps the permissions of the file being replaced.
@@ -114,19 +174,38 @@ bool ReplaceViaNamedFile(const QByteArray& target, const QByteArray& bytes, cons
 
 bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray target = EncodeFileName(path);
+    const QByteArray target = FinalTarget(EncodeFileName(path));
+    if (target.isEmpty())
+        return false;
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists && (!S_ISREG(old.st_mode) || ::access(target.constData(), W_OK) != 0))
         return false;
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray folder = FolderOf(target);
     const struct stat* oldMode = exists ? &old : nullptr;
     if (ReplaceViaUnnamedFile(target, folder, bytes, oldMode))
         return true;
     // Only a missing O_TMPFILE or /proc warrants the second way; a full disk
     // would fail there too, but trying costs nothing and leaves nothing behind.
     return ReplaceViaNamedFile(target, bytes, oldMode);
+}
+
+void RemoveLeftovers(const QString& path)
+{
+    const QByteArray target = FinalTarget(EncodeFileName(path));
+    if (target.isEmpty())
+        return;
+    const QByteArray folder = FolderOf(target);
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        const pid_t writer = WriterOf(QByteArray(entry->d_name), name);
+        if (writer != 0 && writer != ::getpid() && !IsRunning(writer))
+            ::unlink((folder + '/' + entry->d_name).constData());
+    }
+    ::closedir(entries);
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes)

@@ -3,10 +3,18 @@
 #include <QString>
 
 // What the movie hands libmpv for a source, or an empty text when the source is
-// not played. http, https, rtmp, rtmps, ftp and file URLs pass unchanged; any
+// not played. http, https, rtmp, rtmps, ftp and file URLs pass with their scheme
+// in lower case and the rest unchanged; any
 // other scheme (av://, lavfi://, edl://, fd://, memory://, ...) is refused, since
 // those would let a favourite or a typed address make libmpv read other files or
-// run filters. A local path becomes absolute, relative to the current folder, so
-// libmpv never reads it as a protocol, an option or a special name such as "-".
-// Nothing is decoded or normalised: the path's characters pass as they are.
-QString MovieLocation(const QString& source);
+// run filters. A local path becomes absolute, a relative one taken below
+// `folder` (the process's current folder when empty), so libmpv never reads it
+// as a protocol, an option or a special name such as "-". Nothing is decoded or
+// normalised: the path's characters pass as they are.
+QString MovieLocation(const QString& source, const QString& folder = QString());
+
+// True when the location (as MovieLocation gives it) is a local file or a file
+// URL that cannot be opened or does not start with the FLV signature "FLV", so
+// it can be refused before the player reads any of it. Addresses, pipes and
+// sockets are the player's to judge.
+bool LacksFlvSignature(const QString& location);

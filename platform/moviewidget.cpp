@@ -3,10 +3,12 @@
 #include "platform/filenamecodec.h"
 #include "platform/moviecontrols.h"
 #include "platform/moviesource.h"
+#include "platform/soundlibraries.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -26,6 +28,19 @@ const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
 
 // A hanging server is given up on after this long; the movie then shows its message.
 constexpr const char* NetworkTimeoutSeconds = "15";
+
+// A source that starts like FLV and then never yields a picture or sound (an
+// endless run of zeros after the header, say) would be read for ever: it is
+// given up on after this long.
+constexpr std::chrono::seconds NothingPlayedTimeout(20);
+
+// Only FLV is read. libmpv would otherwise recognise by content files that name
+// other files or addresses to play (EDL, playlists, ffconcat, archives), so a
+// file named .flv could make it read anything. The format is recognised, not
+// forced: a forced FLV reader takes any bytes for FLV and reads an endless
+// source of them for ever, while recognising gives up after a bounded amount of
+// input.
+constexpr const char* AllowedFormats = "format_whitelist=[flv,live_flv]";
 
 // libmpv renders fastest into rows and a buffer aligned to 64 bytes.
 constexpr std::size_t PixelAlignment = 64;
@@ -92,11 +107,8 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
         {"terminal", "no"},
         {"msg-level", "all=no"},
         {"resume-playback", "no"},
-        // Only FLV is read. libmpv would otherwise recognise by content files
-        // that name other files or addresses to play (EDL, playlists, ffconcat,
-        // archives), so a file named .flv could make it read anything.
+        // Only FLV is read (see AllowedFormats).
         {"demuxer", "lavf"},
-        {"demuxer-lavf-format", "flv"},
         // A movie is one file: no subtitles or cover pictures looked for beside it.
         {"sub-auto", "no"},
         {"cover-art-auto", "no"},
@@ -117,6 +129,10 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
     // An option this libmpv does not know is left out rather than fatal.
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv, name, value);
+    // Without the list of allowed formats, FLV is forced instead: safe, if
+    // endless on an endless source.
+    if (mpv_set_option_string(mpv, "demuxer-lavf-o", AllowedFormats) < 0)
+        mpv_set_option_string(mpv, "demuxer-lavf-format", "flv");
 }
 
 // libmpv leaves the fourth byte of each pixel undefined (often 0), while the
@@ -137,9 +153,10 @@ void MovieWidget::AlignedFree::operator()(uchar* pixels) const
     std::free(pixels);
 }
 
-MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent)
+MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent, const QString& folder)
     : QWidget(parent)
     , m_source(source)
+    , m_location(MovieLocation(source, folder))
     , m_autoStart(autoStart)
     , m_controls(new MovieControls(this))
     , m_paused(!autoStart)
@@ -151,11 +168,10 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent)
     connect(m_controls, &MovieControls::seekRequested, this, &MovieWidget::seek);
     connect(m_controls, &MovieControls::volumeRequested, this, &MovieWidget::setVolume);
 
-    const QString location = MovieLocation(source);
-    if (location.isEmpty())
+    if (m_location.isEmpty() || LacksFlvSignature(m_location))
         showFailure();
     else
-        startPlayer(location);
+        startPlayer(m_location);
 }
 
 MovieWidget::~MovieWidget()
@@ -180,6 +196,7 @@ void MovieWidget::startPlayer(const QString& location)
     // libmpv refuses to start unless numbers are read and written the C way, and
     // QApplication has set the numeric locale from the environment.
     std::setlocale(LC_NUMERIC, "C");
+    QuietSoundLibraries();
     m_mpv = mpv_create();
     if (!m_mpv) {
         showFailure();
@@ -215,6 +232,10 @@ void MovieWidget::startPlayer(const QString& location)
 
     const QByteArray file = EncodeFileName(location);
     command({"loadfile", file.constData()});
+    QTimer::singleShot(NothingPlayedTimeout, this, [this] {
+        if (!playedAnything() && m_message.isEmpty())
+            showFailure();
+    });
 }
 
 void MovieWidget::OnWakeup(void* context)

@@ -23,11 +23,14 @@ class MovieWidget : public QWidget {
 public:
     static constexpr int ControlBarHeight = 20;
 
-    // source: the page's file parameter, exactly; autoStart: play at once.
-    MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr);
+    // source: the page's file parameter, exactly; autoStart: play at once;
+    // folder: where a relative source is found (see MovieLocation).
+    MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr, const QString& folder = QString());
     ~MovieWidget() override;
 
     const QString& source() const { return m_source; }
+    // What libmpv is given to play; empty when the source's scheme is refused.
+    const QString& location() const { return m_location; }
     bool autoStart() const { return m_autoStart; }
 
     // The text shown in place of the picture when the source cannot be played;
@@ -74,6 +77,7 @@ private:
     void command(std::initializer_list<const char*> arguments);
 
     QString m_source;
+    QString m_location;
     bool m_autoStart;
     MovieControls* m_controls;
     mpv_handle* m_mpv = nullptr;

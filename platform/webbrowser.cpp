@@ -62,7 +62,8 @@ void WebBrowser::ShowPage(const HostedPage& page)
     if (!page.movie)
         return;
     m_movieSize = page.movie->size;
-    m_movie = std::make_unique<MovieWidget>(page.movie->parameters.file, page.movie->parameters.autoStart, this);
+    m_movie = std::make_unique<MovieWidget>(page.movie->parameters.file, page.movie->parameters.autoStart, this,
+                                            m_sourceFolder);
     PlaceMovie();
     m_movie->show();
 }

@@ -26,6 +26,11 @@ public:
     // read shows an empty page.
     void Navigate(const QString& location);
 
+    // Where the movie of a page shown from now on finds a relative source: the
+    // folder it was chosen in, which stands in for the process's current
+    // folder (Korvalo never changes its own). That current folder when empty.
+    void setSourceFolder(const QString& folder) { m_sourceFolder = folder; }
+
     // The movie of the page shown; nullptr when it has none.
     MovieWidget* movie() const { return m_movie.get(); }
     QColor backgroundColor() const { return m_background; }
@@ -51,4 +56,5 @@ private:
     QSize m_movieSize;
     std::unique_ptr<MovieWidget> m_movie;
     QString m_completedLocation;
+    QString m_sourceFolder;
 };

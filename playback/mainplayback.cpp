@@ -32,6 +32,7 @@ void TMainForm::PlayFLV()
         return;
     }
     MainNavigateAllowed = true;
+    WebBrowser1->setSourceFolder(m_sourceFolder);
     WebBrowser1->Navigate(page);
     StatusBar1->setPanelText(0, QStringLiteral("Now Playing.."));
     StatusBar1->setPanelText(1, CurrentFLV);

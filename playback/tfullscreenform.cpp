@@ -51,6 +51,7 @@ void TFullScreenForm::FormShow()
         return;
     }
     FullScreenNavigateAllowed = true;
+    WebBrowser1->setSourceFolder(MainForm->SourceFolder());
     WebBrowser1->Navigate(page);
 }
 
@@ -61,6 +62,7 @@ void TFullScreenForm::FormClose()
     if (!IsExistingFile(page))
         return;
     FullScreenNavigateAllowed = true;
+    WebBrowser1->setSourceFolder(MainForm->SourceFolder());
     WebBrowser1->Navigate(page);
 }
 

@@ -94,7 +94,9 @@ void TMainForm::ResetandClear1Click()
 
 void TMainForm::FavoriteClick(QAction* entry)
 {
-    CurrentFLV = entry->data().toString();
+    // A relative favourite is found below the pane's folder as it is now, the
+    // same way the pane moves for it.
+    ChooseSource(entry->data().toString());
     // An address has no folder to show: it plays with the pane left where it is.
     if (!IsUrl(CurrentFLV))
         DirectoryListBox1->setDirectory(FolderPart(CurrentFLV));

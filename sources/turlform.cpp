@@ -103,7 +103,8 @@ void TURLForm::OpenClick()
         // The address still plays; it is missing from the next showing.
         TryWriteTextList(UrlFile(), history);
     }
-    MainForm->CurrentFLV = address;
+    // A typed relative path is found below the folder pane's folder.
+    MainForm->ChooseSource(address);
     MainForm->PlayFLV();
     accept();
 }

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Start-up and shut-down of the main window.
@@ -31,6 +32,7 @@ private slots:
     void unreadableListIsReportedAndStartupGoesOn();
     void recentFolderWithBytesThatAreNotUtf8();
     void commandLineArgumentsAsGiven();
+    void leftoversOfKilledWritesAreRemoved();
 
 private:
     QString file(const QString& name) const { return m_dir->filePath(name); }
@@ -149,6 +151,7 @@ void TestStartup::relativeFileIsTakenFromTheStartFolder()
     m_form->DirectoryListBox1->setDirectory(file("videos/sub"));
     m_form->PlayCommandLineFile("videos/notes.txt");
     QDir::setCurrent(started);
+    QCOMPARE(m_form->WebBrowser1->movie()->location(), file("videos/notes.txt"));
     QVERIFY(m_dialogs->boxes().isEmpty());
     QCOMPARE(m_form->CurrentFLV, QStringLiteral("videos/notes.txt"));
     QCOMPARE(m_form->DirectoryListBox1->directory(), file("videos"));
@@ -171,6 +174,27 @@ void TestStartup::commandLineArgumentsAsGiven()
 {
     QVERIFY(CommandLineArgument(0).endsWith(QStringLiteral("tst_startup")));
     QCOMPARE(CommandLineArgument(QCoreApplication::arguments().size()), QString());
+}
+
+void TestStartup::leftoversOfKilledWritesAreRemoved()
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString dead = QString::number(ended);
+    const QString alive = QString::number(::getpid());
+    const QStringList removed {"Favorites.dat.tmp-" + dead + "-0", "Recent.dat.tmp-" + dead + "-3", "Url.dat.tmp-" + dead + "-1"};
+    const QStringList kept {"Favorites.dat", "Favorites.dat.tmp-" + alive + "-0", "notes.dat.tmp-" + dead + "-0"};
+    for (const QString& name : removed + kept) {
+        QFile list(file("app/" + name));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("/v/a.flv\r\n");
+    }
+    m_form->FormCreate();
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(QDir(file("app")).entryList({"*.dat*"}, QDir::Files, QDir::Name), expected);
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,5 +1,7 @@
 #include "testpages.h"
 
+#include "platform/filenamecodec.h"
+
 #include <QFile>
 
 namespace {
@@ -9,7 +11,7 @@ const QByteArray LineEnd("\r\n");
 QByteArray Escaped(const QString& source)
 {
     QByteArray escaped;
-    for (const char byte : source.toLocal8Bit()) {
+    for (const char byte : EncodeFileName(source)) {
         switch (byte) {
         case '&': escaped += "&amp;"; break;
         case '\'': escaped += "&#39;"; break;

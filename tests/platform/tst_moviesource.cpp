@@ -11,6 +11,8 @@ class TestMovieSource : public QObject {
 private slots:
     void location_data();
     void location();
+    void relativeToFolder_data();
+    void relativeToFolder();
 };
 
 void TestMovieSource::location_data()
@@ -26,7 +28,9 @@ void TestMovieSource::location_data()
     QTest::newRow("rtmps") << "rtmps://h/app/stream" << "rtmps://h/app/stream";
     QTest::newRow("ftp") << "ftp://h/a.flv" << "ftp://h/a.flv";
     QTest::newRow("file") << "file:///tmp/a%20b.flv" << "file:///tmp/a%20b.flv";
-    QTest::newRow("scheme in capitals") << "HTTP://h/a.flv" << "HTTP://h/a.flv";
+    QTest::newRow("scheme in capitals") << "HTTP://h/A.flv" << "http://h/A.flv";
+    QTest::newRow("scheme in mixed case") << "Https://H/a.flv?X=1" << "https://H/a.flv?X=1";
+    QTest::newRow("file scheme in capitals") << "FILE:///tmp/A.flv" << "file:///tmp/A.flv";
 
     QTest::newRow("lavfi") << "lavfi://testsrc" << "";
     QTest::newRow("av") << "av://lavfi:testsrc" << "";
@@ -53,6 +57,27 @@ void TestMovieSource::location()
     QFETCH(QString, source);
     QFETCH(QString, expected);
     QCOMPARE(MovieLocation(source), expected);
+}
+
+void TestMovieSource::relativeToFolder_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("below the folder") << "clips/a.flv" << "/base" << "/base/clips/a.flv";
+    QTest::newRow("folder ending in a slash") << "a.flv" << "/base/" << "/base/a.flv";
+    QTest::newRow("root folder") << "a.flv" << "/" << "/a.flv";
+    QTest::newRow("parent kept as written") << "../a.flv" << "/base" << "/base/../a.flv";
+    QTest::newRow("absolute path ignores it") << "/v/a.flv" << "/base" << "/v/a.flv";
+    QTest::newRow("address ignores it") << "http://h/a.flv" << "/base" << "http://h/a.flv";
+}
+
+void TestMovieSource::relativeToFolder()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(MovieLocation(source, folder), expected);
 }
 
 QTEST_GUILESS_MAIN(TestMovieSource)

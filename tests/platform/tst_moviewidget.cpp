@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <ctime>
 
 #include <memory>
 #include <random>
@@ -95,6 +96,58 @@ private:
     QHash<QTcpSocket*, QByteArray> m_requests;
 };
 
+// Answers every GET with `prefix` and then zeros for ever, as fast as they are read.
+class EndlessHttpServer : public QObject {
+public:
+    explicit EndlessHttpServer(QByteArray prefix) : m_prefix(std::move(prefix))
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nConnection: close\r\n\r\n" + m_prefix);
+                    feed(socket);
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
+    }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void feed(QTcpSocket* socket)
+    {
+        static const QByteArray zeros(64 * 1024, '\0');
+        while (socket->bytesToWrite() < 4 * zeros.size()) {
+            socket->write(zeros);
+            m_sent += zeros.size();
+        }
+    }
+
+    QTcpServer m_server;
+    QByteArray m_prefix;
+    qint64 m_sent = 0;
+};
+
+// Processor time this process has used, in seconds.
+double ProcessorSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// An FLV file header announcing audio and video, as a source that is not FLV
+// may start.
+const QByteArray FlvHeader("FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00", 13);
+
 } // namespace
 
 class TestMovieWidget : public QObject {
@@ -118,11 +171,16 @@ private slots:
 
     void unplayableShowsMessage_data();
     void unplayableShowsMessage();
+    void localFileWithoutSignatureIsRefusedAtOnce_data();
+    void localFileWithoutSignatureIsRefusedAtOnce();
+    void endlessSourceStopsReading_data();
+    void endlessSourceStopsReading();
     void refusedSchemeNeverReachesLibmpv_data();
     void refusedSchemeNeverReachesLibmpv();
     void folderShowsMessage();
     void closedPortShowsMessage();
 
+    void playsOverHttp_data();
     void playsOverHttp();
     void playsPathWithSpecialCharacters_data();
     void playsPathWithSpecialCharacters();
@@ -372,6 +430,78 @@ void TestMovieWidget::unplayableShowsMessage()
     QVERIFY(lit > 0 && lit < 0.2);
 }
 
+void TestMovieWidget::localFileWithoutSignatureIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("endless zeros") << "/dev/zero" << QByteArray();
+    QTest::newRow("endless random bytes") << "/dev/urandom" << QByteArray();
+    QTest::newRow("50 GB of zeros") << "(sparse)" << QByteArray();
+    QTest::newRow("another format named .flv") << "(file)" << QByteArray("\x00\x00\x00\x20" "ftypisom", 12);
+    QTest::newRow("signature in lower case") << "(file)" << "flv" + FlvHeader.mid(3);
+    QTest::newRow("file URL of zeros") << "(file url)" << QByteArray(4096, '\0');
+}
+
+void TestMovieWidget::localFileWithoutSignatureIsRefusedAtOnce()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    if (source.startsWith('(')) {
+        QFile file(fixture("unsigned.flv"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        if (source == "(sparse)")
+            QVERIFY(file.resize(50LL << 30));
+        source = source == "(file url)" ? QUrl::fromLocalFile(file.fileName()).toString() : file.fileName();
+    }
+    auto movie = show(source, true);
+    // Refused before libmpv reads anything, so the message is there at once.
+    QVERIFY(!movie->message().isEmpty());
+    QVERIFY(!movie->findChild<QToolButton*>()->isEnabled());
+    QFile::remove(fixture("unsigned.flv"));
+}
+
+void TestMovieWidget::endlessSourceStopsReading_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("zeros over HTTP") << "(http)" << QByteArray() << 10;
+    QTest::newRow("an HTML page, then zeros, over HTTP") << "(http)" << QByteArray("<html><body>") << 10;
+    // Taken for FLV by its header: given up on only after a while.
+    QTest::newRow("FLV header, then 50 GB of zeros") << "(sparse)" << FlvHeader << 40;
+}
+
+void TestMovieWidget::endlessSourceStopsReading()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, seconds);
+    std::unique_ptr<EndlessHttpServer> server;
+    if (source == "(http)") {
+        server = std::make_unique<EndlessHttpServer>(bytes);
+        source = server->url("endless.flv");
+    } else {
+        QFile file(fixture("endless.flv"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        QVERIFY(file.resize(50LL << 30));
+        source = file.fileName();
+    }
+    auto movie = show(source, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), seconds * 1000);
+    QCOMPARE(movie->framesRendered(), 0);
+    // Reading has stopped: the process is idle again and the server sends no more.
+    QTest::qWait(500);
+    const double before = ProcessorSeconds();
+    const qint64 sent = server ? server->sent() : 0;
+    QTest::qWait(1000);
+    QVERIFY2(ProcessorSeconds() - before < 0.3, qPrintable(QString::number(ProcessorSeconds() - before)));
+    if (server)
+        QVERIFY(server->sent() - sent < 1024 * 1024);
+    QFile::remove(fixture("endless.flv"));
+}
+
 void TestMovieWidget::refusedSchemeNeverReachesLibmpv_data()
 {
     QTest::addColumn<QString>("source");
@@ -417,12 +547,22 @@ void TestMovieWidget::closedPortShowsMessage()
     QCOMPARE(movie->framesRendered(), 0);
 }
 
+void TestMovieWidget::playsOverHttp_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("lower case") << "http";
+    QTest::newRow("capitals") << "HTTP";
+    QTest::newRow("mixed case") << "Http";
+}
+
 void TestMovieWidget::playsOverHttp()
 {
+    QFETCH(QString, scheme);
     QFile flv(fixture("h264-aac.flv"));
     QVERIFY(flv.open(QIODevice::ReadOnly));
     TinyHttpServer server(flv.readAll());
-    auto movie = show(server.url("clip.flv"), true);
+    const QString url = server.url("clip.flv");
+    auto movie = show(scheme + url.mid(url.indexOf(QLatin1String("://"))), true);
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
     QVERIFY(movie->message().isEmpty());

@@ -1,3 +1,4 @@
+#include "platform/filenamecodec.h"
 #include "platform/moviewidget.h"
 #include "platform/webbrowser.h"
 #include "testpages.h"
@@ -250,6 +251,19 @@ void TestWebBrowser::sourceReachesMovie_data()
     QTest::newRow("url with query") << "http://127.0.0.1:9/get.php?id=7&fmt=flv";
     QTest::newRow("url holding autoStart") << "http://127.0.0.1:9/v.flv?autoStart=false&x=1&autoStart=true";
     QTest::newRow("empty source") << "";
+
+    // The parser turns CR and CR LF into LF, and stray bytes into U+FFFD.
+    QTest::newRow("carriage return") << "/v/car\rret.flv";
+    QTest::newRow("CR LF") << "/v/car\r\nret.flv";
+    QTest::newRow("CR at the end") << "/v/car.flv\r";
+    QTest::newRow("line feed") << "/v/line\nfeed.flv";
+    QTest::newRow("LF CR") << "/v/a\n\rb.flv";
+    QTest::newRow("bytes that are not UTF-8") << DecodeFileName("/v/caf\xe9 \xff\xfe.flv");
+    QTest::newRow("bytes that are not UTF-8, and CR") << DecodeFileName("/v/\xe9\r\xe8.flv");
+    const char32_t privateUse[] = {0x10FE80, 0x10FEFF, 0x10FE00, 0x10FE0D, 0x10FDFF, 0x10FF00};
+    const QString letters = QString::fromUcs4(privateUse, std::size(privateUse));
+    QTest::newRow("private-use letters in a valid page") << "/v/" + letters + ".flv";
+    QTest::newRow("private-use letters beside stray bytes") << DecodeFileName("/v/\xe9") + letters + "\n\r";
 }
 
 void TestWebBrowser::sourceReachesMovie()

@@ -1,5 +1,6 @@
 #include "app/forms.h"
 #include "app/tmainform.h"
+#include "platform/directorylistbox.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
@@ -7,6 +8,7 @@
 #include "support/recordingdialogs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -27,6 +29,7 @@ private slots:
     void keyReleaseClosesAndMainWindowIsReady();
     void altReleaseAndAutoRepeatDoNotClose();
     void alwaysFullScreenPlaysThereWithoutQuestion();
+    void relativeSourceIsFoundWhereItWasChosen();
 
 private:
     QString page(const char* name) const { return m_dir->filePath(QLatin1String(name)); }
@@ -152,6 +155,20 @@ void TestFullScreen::alwaysFullScreenPlaysThereWithoutQuestion()
     QCOMPARE(MainForm->StatusBar1->panelText(1), QString());
     MainForm->AlwaysPlayFullScreen->trigger();
     QVERIFY(!MainForm->AlwaysPlayFullScreen->isChecked());
+}
+
+void TestFullScreen::relativeSourceIsFoundWhereItWasChosen()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath("clips"));
+    MainForm->DirectoryListBox1->setDirectory(m_dir->path());
+    MainForm->ChooseSource("clips/a.flv");
+    // Choosing a relative favourite moves the pane to the source's folder.
+    MainForm->DirectoryListBox1->setDirectory(m_dir->filePath("clips"));
+    MainForm->AlwaysPlayFullScreen->trigger();
+    QString location;
+    whenShown([&] { location = FullScreenForm->WebBrowser1->movie()->location(); });
+    MainForm->PlayFLV();
+    QCOMPARE(location, m_dir->filePath("clips/a.flv"));
 }
 
 QTEST_MAIN(TestFullScreen)

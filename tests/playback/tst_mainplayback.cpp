@@ -1,5 +1,6 @@
 #include "app/forms.h"
 #include "app/tmainform.h"
+#include "platform/filenamecodec.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
@@ -77,6 +78,10 @@ void TestMainPlayback::playShowsSourceExactly_data()
     QTest::newRow("every escaped character") << "/v/a&b 'c' \"d\" <e>.flv";
     QTest::newRow("non-ASCII letters") << QString::fromUtf8("/v/été 動画.flv");
     QTest::newRow("url with query") << "http://127.0.0.1:9/x.flv?a=1&autoStart=false";
+    QTest::newRow("carriage return") << "/v/car\rret.flv";
+    QTest::newRow("bytes that are not UTF-8") << DecodeFileName("/v/caf\xe9.flv");
+    const char32_t privateUse[] = {0x10FE80, 0x10FEFF};
+    QTest::newRow("private-use letters") << "/v/" + QString::fromUcs4(privateUse, 2) + ".flv";
 }
 
 void TestMainPlayback::playShowsSourceExactly()

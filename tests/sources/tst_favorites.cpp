@@ -43,6 +43,8 @@ private slots:
     void ampersandCaptionShowsAndPlaysExactly();
     void urlFavoritePlaysWithoutMovingPane();
     void favoriteInGoneFolderIsNotPlayed();
+    void relativeFavoriteIsFoundBelowThePanesFolder_data();
+    void relativeFavoriteIsFoundBelowThePanesFolder();
     void loadingAtStartup_data();
     void loadingAtStartup();
     void unreadableFileAtStartupIsReportedAndStartupGoesOn();
@@ -367,6 +369,37 @@ void TestFavorites::urlFavoritePlaysWithoutMovingPane()
     QCOMPARE(m_form->DirectoryListBox1->directory(), folder);
     QCOMPARE(m_form->StatusBar1->panelText(1), source);
     QCOMPARE(m_form->WebBrowser1->movie()->source(), source);
+}
+
+void TestFavorites::relativeFavoriteIsFoundBelowThePanesFolder_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("paneAfter");
+    QTest::addColumn<QString>("played");
+    QTest::newRow("name only") << "a.flv" << "base" << "base/a.flv";
+    QTest::newRow("subfolder") << "clips/a.flv" << "base/clips" << "base/clips/a.flv";
+    QTest::newRow("dot folder") << "./clips/a.flv" << "base/clips" << "base/./clips/a.flv";
+    QTest::newRow("parent folder") << "../other/a.flv" << "other" << "base/../other/a.flv";
+}
+
+void TestFavorites::relativeFavoriteIsFoundBelowThePanesFolder()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, paneAfter);
+    QFETCH(QString, played);
+    QVERIFY(QDir(m_dir->path()).mkpath("base/clips"));
+    QVERIFY(QDir(m_dir->path()).mkpath("other"));
+    put(favoritesFile(), (source + "\r\n").toUtf8());
+    m_form->FormCreate();
+    // Korvalo's own current folder is elsewhere: the pane's folder counts.
+    QVERIFY(QDir::currentPath() != m_dir->filePath("base"));
+    m_form->DirectoryListBox1->setDirectory(m_dir->filePath("base"));
+    entries().first()->trigger();
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QCOMPARE(m_form->DirectoryListBox1->directory(), m_dir->filePath(paneAfter));
+    QCOMPARE(m_form->CurrentFLV, source);
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), source);
+    QCOMPARE(m_form->WebBrowser1->movie()->location(), m_dir->filePath(played));
 }
 
 void TestFavorites::favoriteInGoneFolderIsNotPlayed()

@@ -2,6 +2,7 @@
 #include "app/tmainform.h"
 #include "support/unprivileged.h"
 #include "platform/filenamecodec.h"
+#include "platform/directorylistbox.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
@@ -80,6 +81,7 @@ private slots:
     void unplayableAddressShowsMovieMessage_data();
     void unplayableAddressShowsMovieMessage();
     void hangingServerNeverFreezesWindow();
+    void typedRelativePathIsFoundBelowThePanesFolder();
 
 private:
     QString urlFile() const { return m_dir->filePath("Url.dat"); }
@@ -455,6 +457,17 @@ void TestURLForm::unplayableAddressShowsMovieMessage_data()
     QTest::addColumn<bool>("serverAnswers");
     QTest::newRow("closed port") << false;
     QTest::newRow("not a video") << true;
+}
+
+void TestURLForm::typedRelativePathIsFoundBelowThePanesFolder()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath("base/clips"));
+    m_form->DirectoryListBox1->setDirectory(m_dir->filePath("base"));
+    QVERIFY(QDir::currentPath() != m_dir->filePath("base"));
+    openAddress("clips/a.flv");
+    QCOMPARE(m_form->DirectoryListBox1->directory(), m_dir->filePath("base"));
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), QStringLiteral("clips/a.flv"));
+    QCOMPARE(m_form->WebBrowser1->movie()->location(), m_dir->filePath("base/clips/a.flv"));
 }
 
 void TestURLForm::unplayableAddressShowsMovieMessage()

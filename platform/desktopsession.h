@@ -1,0 +1,27 @@
+#pragma once
+
+// What the program needs of the desktop session before its windows exist.
+
+// Without a session bus in the environment, the accessibility support would
+// have libdbus start a bus of its own for this display, which outlives the
+// program. With none there is nobody on it to talk to, so the program is told
+// there is no bus instead. Call before QApplication.
+void AvoidAutolaunchedSessionBus();
+
+// Qt's widgets keep settings of their own (the file dialogs' history, places
+// and view) in a file in the user's configuration folder. Korvalo keeps none:
+// that file is looked for under a path where no folder can be made, so it is
+// neither read nor written.
+void KeepNoQtSettings();
+
+// While it exists, a display that cannot be opened ends the program with one
+// line naming the display and exit code 1, where Qt would abort with a core
+// dump. Qt's other messages meanwhile are held back and printed when it goes.
+// Make one just before QApplication and drop it right after.
+class DisplayOpening {
+public:
+    DisplayOpening();
+    ~DisplayOpening();
+    DisplayOpening(const DisplayOpening&) = delete;
+    DisplayOpening& operator=(const DisplayOpening&) = delete;
+};

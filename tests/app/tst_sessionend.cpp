@@ -1,0 +1,125 @@
+#include "app/tmainform.h"
+#include "platform/directorylistbox.h"
+#include "platform/terminationsignals.h"
+#include "support/recordingdialogs.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+
+// The session ending, or a termination signal, closes the main window as
+// File > Exit does.
+class TestSessionEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void signalsReachTheEventLoop_data();
+    void signalsReachTheEventLoop();
+    void closesAsExit();
+    void closesOpenModalWindowFirst();
+    void quitOfTheEventLoopClosesAsExit();
+    void nothingOnceClosed();
+
+private:
+    QByteArray recent() const
+    {
+        QFile file(m_form->AppPath + "Recent.dat");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void TestSessionEnd::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->AppPath = m_dir->path() + "/";
+    m_form->FormCreate();
+    m_form->DirectoryListBox1->setDirectory(m_dir->path());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestSessionEnd::cleanup()
+{
+    m_form.reset();
+    m_dialogs.reset();
+}
+
+void TestSessionEnd::signalsReachTheEventLoop_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestSessionEnd::signalsReachTheEventLoop()
+{
+    QFETCH(int, signal);
+    TerminationSignals endings;
+    QSignalSpy received(&endings, &TerminationSignals::received);
+    // Without the handler the test process itself would end here.
+    QCOMPARE(::raise(signal), 0);
+    QCOMPARE(::raise(signal), 0);
+    QTRY_VERIFY(received.count() >= 1);
+    QTest::qWait(50);
+    QVERIFY(received.count() <= 2);
+}
+
+void TestSessionEnd::closesAsExit()
+{
+    TerminationSignals endings;
+    connect(&endings, &TerminationSignals::received, m_form.get(), &TMainForm::CloseOnSessionEnd);
+    QCOMPARE(::raise(SIGTERM), 0);
+    QTRY_VERIFY(!m_form->isVisible());
+    QCOMPARE(recent(), QFile::encodeName(m_dir->path()) + "\r\n");
+    QVERIFY(!QFile::exists(m_form->AppPath + "reset.html"));
+    QVERIFY(!QFile::exists(m_form->AppPath + "temp.html"));
+}
+
+void TestSessionEnd::closesOpenModalWindowFirst()
+{
+    QDialog modal(m_form.get());
+    bool closedInside = false;
+    QTimer::singleShot(100, this, [&] {
+        QVERIFY(modal.isVisible());
+        m_form->CloseOnSessionEnd();
+        closedInside = !modal.isVisible() && !m_form->isVisible();
+    });
+    // Returns once the session end has closed it.
+    QCOMPARE(modal.exec(), int(QDialog::Rejected));
+    QVERIFY(closedInside);
+    QCOMPARE(recent(), QFile::encodeName(m_dir->path()) + "\r\n");
+}
+
+void TestSessionEnd::quitOfTheEventLoopClosesAsExit()
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, m_form.get(), &TMainForm::CloseOnSessionEnd);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(recent(), QFile::encodeName(m_dir->path()) + "\r\n");
+}
+
+void TestSessionEnd::nothingOnceClosed()
+{
+    m_form->ExitClick();
+    QVERIFY(QFile::remove(m_form->AppPath + "Recent.dat"));
+    m_form->CloseOnSessionEnd();
+    QVERIFY(!QFile::exists(m_form->AppPath + "Recent.dat"));
+}
+
+QTEST_MAIN(TestSessionEnd)
+#include "tst_sessionend.moc"
