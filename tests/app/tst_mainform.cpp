@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 #include "platform/statusbar.h"
 #include "support/recordingdialogs.h"
+#include "support/screencentre.h"
 
 #include <QAction>
 #include <QMenu>
@@ -22,6 +23,7 @@ private slots:
     void menuBar();
     void popupMenu();
     void splitterKeepsBothListsAtLeast30();
+    void frameCentredOnScreenAtStart();
     void exitClosesAndWritesRecent();
 
 private:
@@ -132,6 +134,17 @@ void TestMainForm::splitterKeepsBothListsAtLeast30()
     QCOMPARE(m_form->Splitter1->sizes().at(1), 30);
     m_form->Splitter1->setSizes({0, 1000});
     QCOMPARE(m_form->Splitter1->sizes().at(0), 30);
+}
+
+void TestMainForm::frameCentredOnScreenAtStart()
+{
+    RecordingDialogs dialogs;
+    TMainForm form;
+    form.AppPath = m_dir->path() + "/";
+    form.FormCreate();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY2(FrameOffCentre(form.frameGeometry()).isEmpty(), qPrintable(FrameOffCentre(form.frameGeometry())));
 }
 
 void TestMainForm::exitClosesAndWritesRecent()
