@@ -94,7 +94,8 @@ public:
     void View1Click();
     void FullScreen1Click();
 
-    // The application-wide key hook: a key release closes the full-screen window.
+    // The application-wide key hook: a key pressed and released while the
+    // full-screen window shows closes it.
     void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
 
     // The folder pane, File > "Open FLV File..." and files dropped on the window.
