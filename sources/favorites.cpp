@@ -19,13 +19,23 @@ QString FavoritesFile(const TMainForm* form)
     return form->AppPath + QStringLiteral("Favorites.dat");
 }
 
+QString FavoriteCaption(const QString& source)
+{
+    // The caption shows the text as stored: "&" would mark a shortcut letter,
+    // and a TAB would start a right-aligned shortcut column; it shows as blank
+    // space instead, as in any other text.
+    QString caption = source;
+    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    caption.replace(QLatin1Char('\t'), QLatin1String("    "));
+    return caption;
+}
+
 } // namespace
 
 void TMainForm::AddFavoriteEntry(const QString& source)
 {
-    // The source is kept apart from the caption, where "&" would mark a
-    // shortcut letter.
-    auto* entry = new QAction(QString(source).replace(QLatin1Char('&'), QLatin1String("&&")), this);
+    // The source is kept apart from the caption, which may differ from it.
+    auto* entry = new QAction(FavoriteCaption(source), this);
     entry->setData(source);
     connect(entry, &QAction::triggered, this, [this, entry] { RunHandler([&] { FavoriteClick(entry); }); });
     Favorites->addAction(entry);

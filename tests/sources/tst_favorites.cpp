@@ -47,6 +47,8 @@ private slots:
     void loadingAtStartup();
     void unreadableFileAtStartupIsReportedAndStartupGoesOn();
     void bytesThatAreNotUtf8SurviveAdding();
+    void tabShowsWithinTheTextNotAsAColumn();
+    void separatorShownWithNoFavorites();
 
 private:
     QString favoritesFile() const { return m_dir->filePath("Favorites.dat"); }
@@ -56,6 +58,8 @@ private:
     QList<QAction*> entries() const { return m_form->Favorites->actions().mid(3); }
     void setPlaying(const QString& source);
     void openFavoritesMenu();
+    // The Favorites menu as shown, with the rows of its entries.
+    QImage shownMenu();
     void allowUnprivilegedAccess() const;
 
     std::unique_ptr<RecordingDialogs> m_dialogs;
@@ -445,6 +449,70 @@ void TestFavorites::bytesThatAreNotUtf8SurviveAdding()
     m_form->AddToFavorites1->trigger();
     QVERIFY(m_dialogs->boxes().isEmpty());
     QCOMPARE(fileBytes(), stored + "/v/b.flv\r\n");
+}
+
+QImage TestFavorites::shownMenu()
+{
+    m_form->show();
+    m_form->Favorites->popup(m_form->mapToGlobal(QPoint(0, 0)));
+    if (!QTest::qWaitForWindowExposed(m_form->Favorites))
+        return {};
+    return m_form->Favorites->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+namespace {
+
+// The rightmost column of a row whose pixels are not all the row's
+// background (its left-most pixel), -1 when the row is plain. The menu's
+// frame at the row's ends does not count.
+int RightmostInk(const QImage& image, const QRect& row)
+{
+    const QRgb background = image.pixel(row.left() + 4, row.center().y());
+    for (int x = std::min(row.right(), image.width() - 1) - 4; x >= row.left() + 4; --x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            if (image.pixel(x, y) != background)
+                return x;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestFavorites::tabShowsWithinTheTextNotAsAColumn()
+{
+    // The long entry makes the menu wide; a shortcut column would draw the
+    // part after the TAB at its right edge.
+    put(favoritesFile(), "/v/a\tb.flv\r\n/v/" + QByteArray(70, 'x') + ".flv\r\n");
+    m_form->FormCreate();
+    QCOMPARE(menuSources(), QStringList({"/v/a\tb.flv", "/v/" + QString(70, 'x') + ".flv"}));
+    const QImage menu = shownMenu();
+    QVERIFY(!menu.isNull());
+    const QRect tabRow = m_form->Favorites->actionGeometry(entries().first());
+    const QRect longRow = m_form->Favorites->actionGeometry(entries().last());
+    const int tabEnd = RightmostInk(menu, tabRow);
+    const int longEnd = RightmostInk(menu, longRow);
+    QVERIFY2(longEnd > 400, qPrintable(QString::number(longEnd)));
+    QVERIFY2(tabEnd > tabRow.left() + 30 && tabEnd < longEnd / 3,
+             qPrintable(QStringLiteral("the TAB entry's text ends at x = %1 of %2").arg(tabEnd).arg(longEnd)));
+}
+
+void TestFavorites::separatorShownWithNoFavorites()
+{
+    m_form->FormCreate();
+    QVERIFY(entries().isEmpty());
+    const QImage menu = shownMenu();
+    QVERIFY(!menu.isNull());
+    const QRect separator = m_form->Favorites->actionGeometry(m_form->N2);
+    const QRect last = m_form->Favorites->actionGeometry(m_form->ResetandClear1);
+    QVERIFY2(separator.height() > 0 && separator.top() >= last.bottom(),
+             qPrintable(QStringLiteral("separator at %1+%2").arg(separator.top()).arg(separator.height())));
+    QVERIFY(menu.height() > separator.bottom());
+    // A line is drawn across it.
+    QSet<QRgb> colours;
+    for (int y = separator.top(); y <= separator.bottom(); ++y)
+        colours.insert(menu.pixel(separator.center().x(), y));
+    QVERIFY2(colours.size() > 1, "the separator's row is blank");
 }
 
 QTEST_MAIN(TestFavorites)
