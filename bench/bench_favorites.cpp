@@ -135,6 +135,38 @@ int main(int argc, char* argv[])
     std::printf("open Favorites menu, again:      %7.1f ms\n", Median(againOpen));
     std::printf("add a favourite to %d:       %7.1f ms\n", kFavorites, Median(addOne));
     std::printf("reset and clear %d:          %7.1f ms\n", kFavorites, Median(reset));
+
+    // Scale: 100,000 favourites at start-up, and a menu of 10,000 entries of
+    // 1 kB each opened, both beside an empty Favorites.dat in this run.
+    QTemporaryDir empty;
+    WriteTextList(empty.filePath("Favorites.dat"), {});
+    QTemporaryDir large;
+    QStringList hundredThousand;
+    for (int i = 0; i < 100000; ++i)
+        hundredThousand.append(QStringLiteral("/home/ann/Videos/folder %1/clip %1.flv").arg(i));
+    WriteTextList(large.filePath("Favorites.dat"), hundredThousand);
+    QTemporaryDir wide;
+    QStringList longOnes;
+    for (int i = 0; i < kFavorites; ++i)
+        longOnes.append(QStringLiteral("/home/ann/%1/clip %2.flv").arg(QString(1000, QLatin1Char('v'))).arg(i));
+    WriteTextList(wide.filePath("Favorites.dat"), longOnes);
+
+    double emptyMs = 0;
+    double largeMs = 0;
+    double wideMs = 0;
+    StartUp(empty.path(), &emptyMs);
+    std::unique_ptr<TMainForm> largeForm = StartUp(large.path(), &largeMs);
+    const bool largeKept = largeForm->Favorites->actions().size() == 100000 + 3
+        && largeForm->Favorites->actions().at(3 + 54321)->data().toString() == hundredThousand[54321];
+    largeForm.reset();
+    std::unique_ptr<TMainForm> wideForm = StartUp(wide.path(), &wideMs);
+    const double wideOpen = OpenMenu(wideForm->Favorites);
+    wideForm.reset();
+    std::printf("start-up, empty Favorites.dat:    %8.1f ms\n", emptyMs);
+    std::printf("start-up, 100000 favourites:      %8.1f ms  (+%.1f ms; goal <= 300 ms: %s)%s\n", largeMs,
+                largeMs - emptyMs, largeMs - emptyMs <= 300 ? "met" : "NOT met", largeKept ? "" : "  ENTRIES LOST");
+    std::printf("open menu of 10000 x 1 kB, first: %8.1f ms  (goal <= 200 ms: %s)\n", wideOpen,
+                wideOpen <= 200 ? "met" : "NOT met");
     SetDialogs(nullptr);
-    return 0;
+    return largeKept ? 0 : 1;
 }
