@@ -51,6 +51,7 @@ void TMainForm::BuildMenus()
     N2 = AddSeparator(Favorites, "N2");
     // The separator shows also with no favourite below it.
     Favorites->setSeparatorsCollapsible(false);
+    BuildFavoriteList();
 
     // A command of the menu bar itself: choosing it opens no drop-down.
     ScreenShot1 = MainMenu1->addAction(QStringLiteral("ScreenShot"));

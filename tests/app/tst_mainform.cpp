@@ -96,8 +96,11 @@ void TestMainForm::menuBar()
     for (QAction* top : m_form->menuBar()->actions()) {
         shown << top->text();
         if (top->menu()) {
-            for (QAction* entry : top->menu()->actions())
-                shown << "  " + (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+            for (QAction* entry : top->menu()->actions()) {
+                // The favourites' list shows only once there are favourites.
+                if (entry->isVisible())
+                    shown << "  " + (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+            }
         }
     }
     QCOMPARE(shown, QStringList({"File", "  Open FLV File...", "  Open FLV URL...", "  -", "  Exit   Alt+F4",
@@ -116,7 +119,7 @@ void TestMainForm::menuBar()
     }
     for (QAction* action : entries) {
         QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
-        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled() || !action->isVisible(), qPrintable(action->text()));
     }
 }
 
