@@ -16,9 +16,10 @@
 
 namespace {
 
-// How many entries are measured for the list's width; the rest are elided
-// to it where longer. Measuring every text made long lists open slowly.
-constexpr int kMeasuredEntries = 200;
+// How many entries, spread over the list, are measured for its width; the
+// rest are elided to it where longer. Measuring every text made long lists
+// open slowly.
+constexpr int kMeasuredEntries = 300;
 
 QStyleOptionMenuItem MenuItemOption(const QMenu* menu, const QString& text)
 {
@@ -130,7 +131,8 @@ QSize MenuList::sizeHint() const
     const int rows = count();
     const QRect screen = (m_menu->screen() ? m_menu->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     int width = 0;
-    for (int row = 0; row < std::min(rows, kMeasuredEntries); ++row) {
+    const int stride = std::max(1, rows / kMeasuredEntries);
+    for (int row = rows > 0 ? (rows - 1) % stride : 0; row < rows; row += stride) {
         const QStyleOptionMenuItem option = MenuItemOption(m_menu, text(row));
         const QSize size = option.fontMetrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, option.text.left(400));
         width = std::max(width, m_menu->style()->sizeFromContents(QStyle::CT_MenuItem, &option, size, m_menu).width());

@@ -5,9 +5,25 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace {
+
+// How long after showing the frame is waited for, and how often looked at:
+// the window manager may tell it without any event reaching the window.
+constexpr int kLookEveryMs = 25;
+constexpr int kLooks = 80;
+
+} // namespace
+
 ScreenCentring::ScreenCentring(QWidget* window) : QObject(window), m_window(window)
 {
     window->installEventFilter(this);
+    m_looking.setInterval(kLookEveryMs);
+    connect(&m_looking, &QTimer::timeout, this, [this] {
+        if (++m_looks >= kLooks)
+            finish();
+        else
+            centreOnceFramed();
+    });
 }
 
 void ScreenCentring::Centre(QWidget* window)
@@ -28,25 +44,38 @@ bool ScreenCentring::MoveToCentre(QWidget* window)
     return frame.size() != window->size();
 }
 
+void ScreenCentring::centreOnceFramed()
+{
+    if (m_finished || m_window->frameGeometry().size() == m_window->size())
+        return;
+    MoveToCentre(m_window);
+    finish();
+}
+
+void ScreenCentring::finish()
+{
+    m_finished = true;
+    m_looking.stop();
+    m_window->removeEventFilter(this);
+    deleteLater();
+}
+
 bool ScreenCentring::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window manager tells the frame when it frames the window, which
-    // then moves or is exposed; a window hidden before that waits for its
-    // next showing.
     switch (event->type()) {
+    case QEvent::Show:
+        m_looks = 0;
+        m_looking.start();
+        centreOnceFramed();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::UpdateRequest:
-        if (m_window->frameGeometry().size() != m_window->size()) {
-            MoveToCentre(m_window);
-            deleteLater();
-            m_window->removeEventFilter(this);
-        }
+        centreOnceFramed();
         break;
     case QEvent::Hide:
-        deleteLater();
-        m_window->removeEventFilter(this);
+        // Hidden before it was framed: the next showing centres it anew.
+        finish();
         break;
     default:
         break;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
+#include <QTimer>
 
 class QWidget;
 
@@ -24,6 +24,11 @@ private:
     // Moves the window so its frame, as far as known, is centred; true when
     // the frame was known.
     static bool MoveToCentre(QWidget* window);
+    void centreOnceFramed();
+    void finish();
 
     QWidget* m_window;
+    QTimer m_looking;
+    int m_looks = 0;
+    bool m_finished = false;
 };
