@@ -1,11 +1,10 @@
 #include "app/fixeddialog.h"
 
 #include "app/appicon.h"
+#include "platform/screencentring.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
 FixedDialog::FixedDialog(QWidget* parent, int clientWidth, int clientHeight, const char* fontFamily,
@@ -22,14 +21,10 @@ FixedDialog::FixedDialog(QWidget* parent, int clientWidth, int clientHeight, con
 
 void FixedDialog::setVisible(bool visible)
 {
-    // Centred on the desktop, not over the main window; placed before showing,
+    // Centred on the screen, not over the main window; placed before showing,
     // so the dialog keeps this place rather than its parent's centre.
-    if (visible && !isVisible()) {
-        // The frame is known once the dialog has been shown.
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        move(screen.center() - QPoint(outer.width() / 2, outer.height() / 2));
-    }
+    if (visible && !isVisible())
+        ScreenCentring::Centre(this);
     QDialog::setVisible(visible);
 }
 

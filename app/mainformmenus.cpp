@@ -49,6 +49,9 @@ void TMainForm::BuildMenus()
     AddToFavorites1 = AddEntry(Favorites, "AddToFavorites1", QStringLiteral("Add To Favorites"));
     ResetandClear1 = AddEntry(Favorites, "ResetandClear1", QStringLiteral("Reset and Clear"));
     N2 = AddSeparator(Favorites, "N2");
+    // The separator shows also with no favourite below it.
+    Favorites->setSeparatorsCollapsible(false);
+    BuildFavoriteList();
 
     // A command of the menu bar itself: choosing it opens no drop-down.
     ScreenShot1 = MainMenu1->addAction(QStringLiteral("ScreenShot"));

@@ -6,16 +6,16 @@
 #include "platform/drivecombobox.h"
 #include "platform/filelistbox.h"
 #include "platform/programfolder.h"
+#include "platform/screencentring.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
 #include "playback/navigationguard.h"
 
+#include <QApplication>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -124,8 +124,7 @@ void TMainForm::CentreOnScreen()
 {
     // The size is only fixed once the layout has run.
     adjustSize();
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    move(screen.center() - rect().center());
+    ScreenCentring::Centre(this);
 }
 
 void TMainForm::ChooseSource(const QString& source)

@@ -9,6 +9,7 @@
 class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
+class MenuList;
 class QAction;
 class QDragEnterEvent;
 class QDropEvent;
@@ -16,6 +17,7 @@ class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QSplitter;
+class QWidgetAction;
 class StatusBar;
 class WebBrowser;
 
@@ -106,7 +108,8 @@ public:
     void View1Click();
     void FullScreen1Click();
 
-    // The application-wide key hook: a key release closes the full-screen window.
+    // The application-wide key hook: a key pressed and released while the
+    // full-screen window shows closes it.
     void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
 
     // The folder pane, File > "Open FLV File..." and files dropped on the window.
@@ -125,7 +128,12 @@ public:
     void AddToFavorites1Click();
     void AddToFavorites2Click();
     void ResetandClear1Click();
-    void FavoriteClick(QAction* entry);
+    // A favourite entry chosen: the favourites' order, first 0.
+    void FavoriteClick(int entry);
+    // The favourite entries' sources, in the menu's order, and the part of
+    // the Favorites menu that shows them, below N2.
+    const QStringList& FavoriteSources() const { return m_favoriteSources; }
+    MenuList* FavoriteList() const { return m_favoriteList; }
 
     // URL history: File > "Open FLV URL..." and Options > "Clear URL History".
     void OpenURLClick();
@@ -161,7 +169,8 @@ private:
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);
     void AddFavorite(const QString& source);
-    QList<QAction*> FavoriteEntries() const;
+    void BuildFavoriteList();
+    void ShowFavoriteEntries(const QStringList& sources);
     void RestoreRecentFolder();
     void RemoveListLeftovers();
 
@@ -170,4 +179,9 @@ private:
     QString m_sourceFolder;
     bool m_terminateRequested = false;
     bool m_hookInstalled = false;
+    // The favourites shown in one list, not one menu action each: a menu
+    // takes its actions one at a time at a cost growing with their number.
+    QStringList m_favoriteSources;
+    MenuList* m_favoriteList = nullptr;
+    QWidgetAction* m_favoriteListEntry = nullptr;
 };

@@ -1,10 +1,13 @@
 // Start-up with 10,000 favourites in Favorites.dat against none (TMainForm
 // built and FormCreate run, in the same process), then the time to open the
 // Favorites menu holding them, to add one more and to reset the list.
-// Goal: start-up no more than 150 ms longer with the 10,000 favourites.
+// Goals: start-up no more than 150 ms longer with the 10,000 favourites, no
+// more than 300 ms longer with 100,000; a menu of 10,000 entries of 1 kB opens
+// within 200 ms.
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
 #include "platform/dialogs.h"
+#include "platform/menulist.h"
 #include "platform/statusbar.h"
 
 #include <QAction>
@@ -96,9 +99,9 @@ int main(int argc, char* argv[])
         startNone.push_back(ms);
         std::unique_ptr<TMainForm> form = StartUp(many.path(), &ms);
         startMany.push_back(ms);
-        if (form->Favorites->actions().size() != kFavorites + 3) {
+        if (form->FavoriteSources().size() != kFavorites) {
             std::fprintf(stderr, "expected %d entries, found %lld\n", kFavorites,
-                         static_cast<long long>(form->Favorites->actions().size() - 3));
+                         static_cast<long long>(form->FavoriteSources().size()));
             return 1;
         }
         firstOpen.push_back(OpenMenu(form->Favorites));
@@ -111,7 +114,7 @@ int main(int argc, char* argv[])
         timer.start();
         form->AddToFavorites1->trigger();
         addOne.push_back(Ms(timer));
-        if (form->Favorites->actions().size() != kFavorites + 4) {
+        if (form->FavoriteSources().size() != kFavorites + 1) {
             std::fprintf(stderr, "the favourite was not added\n");
             return 1;
         }
@@ -120,8 +123,8 @@ int main(int argc, char* argv[])
         timer.restart();
         form->ResetandClear1->trigger();
         reset.push_back(Ms(timer));
-        if (form->Favorites->actions().size() != 3) {
-            std::fprintf(stderr, "reset left %lld entries\n", static_cast<long long>(form->Favorites->actions().size() - 3));
+        if (!form->FavoriteSources().isEmpty()) {
+            std::fprintf(stderr, "reset left %lld entries\n", static_cast<long long>(form->FavoriteSources().size()));
             return 1;
         }
         WriteTextList(many.filePath("Favorites.dat"), favorites);
@@ -135,6 +138,38 @@ int main(int argc, char* argv[])
     std::printf("open Favorites menu, again:      %7.1f ms\n", Median(againOpen));
     std::printf("add a favourite to %d:       %7.1f ms\n", kFavorites, Median(addOne));
     std::printf("reset and clear %d:          %7.1f ms\n", kFavorites, Median(reset));
+
+    // Scale: 100,000 favourites at start-up, and a menu of 10,000 entries of
+    // 1 kB each opened, both beside an empty Favorites.dat in this run.
+    QTemporaryDir empty;
+    WriteTextList(empty.filePath("Favorites.dat"), {});
+    QTemporaryDir large;
+    QStringList hundredThousand;
+    for (int i = 0; i < 100000; ++i)
+        hundredThousand.append(QStringLiteral("/home/ann/Videos/folder %1/clip %1.flv").arg(i));
+    WriteTextList(large.filePath("Favorites.dat"), hundredThousand);
+    QTemporaryDir wide;
+    QStringList longOnes;
+    for (int i = 0; i < kFavorites; ++i)
+        longOnes.append(QStringLiteral("/home/ann/%1/clip %2.flv").arg(QString(1000, QLatin1Char('v'))).arg(i));
+    WriteTextList(wide.filePath("Favorites.dat"), longOnes);
+
+    double emptyMs = 0;
+    double largeMs = 0;
+    double wideMs = 0;
+    StartUp(empty.path(), &emptyMs);
+    std::unique_ptr<TMainForm> largeForm = StartUp(large.path(), &largeMs);
+    const bool largeKept = largeForm->FavoriteSources() == hundredThousand
+        && largeForm->FavoriteList()->count() == 100000 && largeForm->FavoriteList()->text(54321) == hundredThousand[54321];
+    largeForm.reset();
+    std::unique_ptr<TMainForm> wideForm = StartUp(wide.path(), &wideMs);
+    const double wideOpen = OpenMenu(wideForm->Favorites);
+    wideForm.reset();
+    std::printf("start-up, empty Favorites.dat:    %8.1f ms\n", emptyMs);
+    std::printf("start-up, 100000 favourites:      %8.1f ms  (+%.1f ms; goal <= 300 ms: %s)%s\n", largeMs,
+                largeMs - emptyMs, largeMs - emptyMs <= 300 ? "met" : "NOT met", largeKept ? "" : "  ENTRIES LOST");
+    std::printf("open menu of 10000 x 1 kB, first: %8.1f ms  (goal <= 200 ms: %s)\n", wideOpen,
+                wideOpen <= 200 ? "met" : "NOT met");
     SetDialogs(nullptr);
-    return 0;
+    return largeKept ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "platform/clicklistbox.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -41,9 +42,31 @@ void ClickListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ClickListBox::keyPressEvent(QKeyEvent* event)
 {
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier);
+    if (menuKey) {
+        event->accept();
+        emit menuKeyPressed(menuPosition());
+        return;
+    }
     const int before = itemIndex();
     QListWidget::keyPressEvent(event);
     const int after = itemIndex();
     if (after >= 0 && after != before)
         emit entryClicked();
+}
+
+void ClickListBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The X11 Menu key comes as a key press too, which opens the menu; a mouse
+    // press has opened it already.
+    event->accept();
+}
+
+QPoint ClickListBox::menuPosition() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return viewport()->mapTo(this, QPoint(0, 0));
+    return viewport()->mapTo(this, visualRect(selected.first()).center());
 }

@@ -20,10 +20,18 @@ signals:
     // Every mouse button pressed over the list, with the position in this
     // widget's coordinates. Only a left press selects.
     void mousePressed(Qt::MouseButton button, const QPoint& pos);
+    // The keyboard asks for the context menu (the Menu key, Shift+F10), which
+    // opens at pos (this widget's coordinates): on the selected entry, or at
+    // the top-left corner when none is selected.
+    void menuKeyPressed(const QPoint& pos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QPoint menuPosition() const;
 };

@@ -5,19 +5,32 @@
 
 namespace {
 
+bool IsShownWindow(const QWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
 QWidget* Owner()
 {
-    // Owned by one of the program's windows so the box stays above a
-    // stay-on-top main window, also while another program is active (a drop).
-    if (QWidget* modal = QApplication::activeModalWidget())
+    // Owned by one of the program's shown windows, so the box stays above a
+    // stay-on-top main window, also while no window of ours is active (another
+    // program is, or a box has just closed). Never a menu or a hidden window.
+    if (QWidget* modal = QApplication::activeModalWidget(); IsShownWindow(modal))
         return modal;
-    if (QWidget* active = QApplication::activeWindow())
+    if (QWidget* active = QApplication::activeWindow(); IsShownWindow(active))
         return active;
+    QWidget* owner = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->isWindow() && !(window->windowFlags() & Qt::Popup))
-            return window;
+        if (!IsShownWindow(window))
+            continue;
+        // A stay-on-top window would cover a box that belonged to another one.
+        if (!owner || (window->windowFlags() & Qt::WindowStaysOnTopHint))
+            owner = window;
     }
-    return nullptr;
+    return owner;
 }
 
 int Show(QMessageBox::Icon icon, const QString& caption, const QString& text,

@@ -1,24 +1,30 @@
 #include "platform/moviecontrols.h"
 
+#include "platform/controlglyphs.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 
 #include <cmath>
 
 namespace {
 
-QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon)
+// Light on the dark bar; the user's style and icon theme are made for their
+// own window colours, often light, and their media icons dark.
+const QColor kBarColour(32, 32, 32);
+const QColor kGlyphColour(224, 224, 224);
+
+QToolButton* MakeButton(QWidget* parent, const char* name)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(MovieControls::Height, MovieControls::Height);
     button->setIconSize({14, 14});
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setObjectName(QLatin1String(name));
     return button;
 }
 
@@ -34,17 +40,25 @@ QSlider* MakeSlider(QWidget* parent)
 
 MovieControls::MovieControls(QWidget* parent)
     : QWidget(parent)
-    , m_playPause(MakeButton(this, QStyle::SP_MediaPlay))
+    , m_playPause(MakeButton(this, "playPause"))
     , m_times(new QLabel(this))
     , m_seekBar(MakeSlider(this))
-    , m_mute(MakeButton(this, QStyle::SP_MediaVolume))
+    , m_mute(MakeButton(this, "mute"))
     , m_volume(MakeSlider(this))
 {
     setFixedHeight(Height);
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(32, 32, 32));
-    colours.setColor(QPalette::WindowText, QColor(224, 224, 224));
+    colours.setColor(QPalette::Window, kBarColour);
+    colours.setColor(QPalette::WindowText, kGlyphColour);
+    // A button under the pointer is drawn raised in the button colours:
+    // kept dark too, so the glyph still shows.
+    colours.setColor(QPalette::Button, kBarColour.lighter(180));
+    colours.setColor(QPalette::ButtonText, kGlyphColour);
+    colours.setColor(QPalette::Light, kBarColour.lighter(250));
+    colours.setColor(QPalette::Midlight, kBarColour.lighter(210));
+    colours.setColor(QPalette::Mid, kBarColour.lighter(130));
+    colours.setColor(QPalette::Dark, kBarColour.darker(150));
     setPalette(colours);
 
     QFont small = font();
@@ -63,6 +77,8 @@ MovieControls::MovieControls(QWidget* parent)
     layout->addWidget(m_seekBar, 1);
     layout->addWidget(m_mute);
     layout->addWidget(m_volume);
+    setPaused(true);
+    setMuted(false);
     showTimes();
 
     connect(m_playPause, &QToolButton::clicked, this, &MovieControls::playPauseClicked);
@@ -78,7 +94,7 @@ MovieControls::MovieControls(QWidget* parent)
 
 void MovieControls::setPaused(bool paused)
 {
-    m_playPause->setIcon(style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+    m_playPause->setIcon(ControlGlyphIcon(paused ? ControlGlyph::Play : ControlGlyph::Pause, kGlyphColour));
 }
 
 void MovieControls::setPosition(double seconds)
@@ -102,7 +118,7 @@ void MovieControls::setDuration(double seconds)
 
 void MovieControls::setMuted(bool muted)
 {
-    m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    m_mute->setIcon(ControlGlyphIcon(muted ? ControlGlyph::Muted : ControlGlyph::Sound, kGlyphColour));
 }
 
 void MovieControls::setVolume(int percent)

@@ -2,28 +2,23 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 
-StatusBar::StatusBar(int firstPanelWidth, QWidget* parent) : QWidget(parent)
+StatusBar::StatusBar(int firstPanelWidth, QWidget* parent) : QStatusBar(parent), m_firstPanelWidth(firstPanelWidth)
 {
     setFont(QApplication::font("QStatusBar"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (int i = 0; i < 2; ++i) {
-        m_panels[i] = new QLabel(this);
-        m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        m_panels[i]->setTextFormat(Qt::PlainText);
-        m_panels[i]->setIndent(2);
-        m_panels[i]->setMinimumWidth(0);
-        m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setSizeGripEnabled(false);
+    // Placed by hand, not through the status bar's own layout, whose margins
+    // and spacing would move panel 1 off the first panel's edge.
+    for (QLabel*& panel : m_panels) {
+        panel = new QLabel(this);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setTextFormat(Qt::PlainText);
+        panel->setIndent(2);
     }
-    m_panels[0]->setFixedWidth(firstPanelWidth);
     m_panels[0]->setAlignment(Qt::AlignCenter);
     m_panels[1]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(m_panels[0]);
-    layout->addWidget(m_panels[1], 1);
+    placePanels();
 }
 
 QString StatusBar::panelText(int panel) const
@@ -34,4 +29,17 @@ QString StatusBar::panelText(int panel) const
 void StatusBar::setPanelText(int panel, const QString& text)
 {
     m_panels[panel]->setText(text);
+}
+
+void StatusBar::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    placePanels();
+}
+
+void StatusBar::placePanels()
+{
+    const int first = std::min(m_firstPanelWidth, width());
+    m_panels[0]->setGeometry(0, 0, first, height());
+    m_panels[1]->setGeometry(first, 0, width() - first, height());
 }

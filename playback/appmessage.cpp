@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 
 #include "app/forms.h"
+#include "playback/fullscreenkeys.h"
 #include "playback/tfullscreenform.h"
 
 #include <QKeyEvent>
@@ -14,13 +15,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::AppMessage(QObject* /*receiver*/, QEvent* event, bool& Handled)
 {
-    if (event->type() != QEvent::KeyRelease || !FullScreenForm || !FullScreenForm->isVisible())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !FullScreenForm || !FullScreenForm->isVisible())
         return;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // Auto-repeat is no release, and a release with Alt held is a system
-    // key-up, which the full-screen window lets pass.
-    if (key->isAutoRepeat() || key->key() == Qt::Key_Alt || (key->modifiers() & Qt::AltModifier))
-        return;
-    FullScreenForm->close();
-    Handled = true;
+    // Presses are watched, never taken; only the release that closes is.
+    if (FullScreenForm->keys()->handle(*static_cast<QKeyEvent*>(event)))
+        Handled = true;
 }

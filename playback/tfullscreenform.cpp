@@ -7,6 +7,7 @@
 #include "platform/fileexists.h"
 #include "platform/handlerguard.h"
 #include "platform/webbrowser.h"
+#include "playback/fullscreenkeys.h"
 #include "playback/navigationguard.h"
 #include "playback/playerpage.h"
 
@@ -32,6 +33,8 @@ TFullScreenForm::TFullScreenForm(QWidget* parent) : QDialog(parent)
     connect(WebBrowser1, &WebBrowser::OnBeforeNavigate2, this, &TFullScreenForm::WebBrowser1BeforeNavigate2);
     connect(WebBrowser1, &WebBrowser::OnDocumentComplete, this,
             Guarded(this, &TFullScreenForm::WebBrowser1DocumentComplete));
+    m_keys = new FullScreenKeys(this);
+    connect(m_keys, &FullScreenKeys::closeRequested, this, &QWidget::close);
 }
 
 void TFullScreenForm::ShowModal()
@@ -42,8 +45,11 @@ void TFullScreenForm::ShowModal()
 
 void TFullScreenForm::FormShow()
 {
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    setGeometry(QRect(QPoint(0, 0), screen));
+    // The primary screen wherever it lies in the desktop, and the window
+    // manager asked for full screen, which it would not give a plain window
+    // of the screen's size.
+    setGeometry(QGuiApplication::primaryScreen()->geometry());
+    setWindowState(windowState() | Qt::WindowFullScreen);
     const QString page = MainForm->AppPath + QStringLiteral("temp.html");
     WritePage(page, PlayerPageLines(MainForm->CurrentFLV, QGuiApplication::primaryScreen()->size()));
     if (!IsExistingFile(page)) {
@@ -78,10 +84,18 @@ void TFullScreenForm::WebBrowser1DocumentComplete(const QString& /*url*/)
     DeletePage(MainForm->AppPath + QStringLiteral("temp.html"));
 }
 
-void TFullScreenForm::keyPressEvent(QKeyEvent* /*event*/)
+void TFullScreenForm::showEvent(QShowEvent* event)
 {
-    // Any key that reaches the window itself, not its page host, closes it.
-    close();
+    m_keys->reset();
+    QDialog::showEvent(event);
+}
+
+void TFullScreenForm::keyPressEvent(QKeyEvent* event)
+{
+    // A key closes the window when it is released (the application's key
+    // hook), never on its press: holding a key keeps the window open.
+    // Escape too, which a dialog would take as its cancel key.
+    event->accept();
 }
 
 void TFullScreenForm::closeEvent(QCloseEvent* event)

@@ -2,10 +2,12 @@
 
 #include <QDialog>
 
+class FullScreenKeys;
 class WebBrowser;
 
 // The borderless black window that plays the main window's current source
-// over the whole screen; any key released closes it.
+// over the whole primary screen; a key pressed and released while it shows
+// closes it.
 class TFullScreenForm : public QDialog {
     Q_OBJECT
 
@@ -23,7 +25,14 @@ public:
     void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
     void WebBrowser1DocumentComplete(const QString& url);
 
+    // The key rule the application's key hook applies while the window shows.
+    FullScreenKeys* keys() const { return m_keys; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    FullScreenKeys* m_keys;
 };

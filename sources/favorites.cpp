@@ -6,11 +6,13 @@
 #include "platform/fileexists.h"
 #include "platform/filelistbox.h"
 #include "platform/handlerguard.h"
+#include "platform/menulist.h"
 #include "platform/pathparts.h"
 
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QWidgetAction>
 
 namespace {
 
@@ -19,22 +21,46 @@ QString FavoritesFile(const TMainForm* form)
     return form->AppPath + QStringLiteral("Favorites.dat");
 }
 
+QString FavoriteCaption(const QString& source)
+{
+    // The caption shows the text as stored: "&" would mark a shortcut letter,
+    // and a TAB would start a right-aligned shortcut column; it shows as blank
+    // space instead, as in any other text.
+    QString caption = source;
+    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    caption.replace(QLatin1Char('\t'), QLatin1String("    "));
+    return caption;
+}
+
 } // namespace
+
+void TMainForm::BuildFavoriteList()
+{
+    m_favoriteList = new MenuList(Favorites);
+    m_favoriteList->setObjectName(QStringLiteral("FavoriteList"));
+    m_favoriteListEntry = new QWidgetAction(this);
+    m_favoriteListEntry->setDefaultWidget(m_favoriteList);
+    m_favoriteListEntry->setVisible(false);
+    Favorites->addAction(m_favoriteListEntry);
+    connect(m_favoriteList, &MenuList::entryChosen, this, [this](int entry) { RunHandler([&] { FavoriteClick(entry); }); });
+}
+
+void TMainForm::ShowFavoriteEntries(const QStringList& sources)
+{
+    m_favoriteSources = sources;
+    QStringList captions;
+    captions.reserve(sources.size());
+    for (const QString& source : sources)
+        captions.append(FavoriteCaption(source));
+    m_favoriteList->setTexts(captions);
+    m_favoriteListEntry->setVisible(!sources.isEmpty());
+}
 
 void TMainForm::AddFavoriteEntry(const QString& source)
 {
-    // The source is kept apart from the caption, where "&" would mark a
-    // shortcut letter.
-    auto* entry = new QAction(QString(source).replace(QLatin1Char('&'), QLatin1String("&&")), this);
-    entry->setData(source);
-    connect(entry, &QAction::triggered, this, [this, entry] { RunHandler([&] { FavoriteClick(entry); }); });
-    Favorites->addAction(entry);
-}
-
-QList<QAction*> TMainForm::FavoriteEntries() const
-{
-    const QList<QAction*> entries = Favorites->actions();
-    return entries.mid(entries.indexOf(N2) + 1);
+    m_favoriteSources.append(source);
+    m_favoriteList->appendText(FavoriteCaption(source));
+    m_favoriteListEntry->setVisible(true);
 }
 
 void TMainForm::LoadFavoriteEntries()
@@ -42,8 +68,7 @@ void TMainForm::LoadFavoriteEntries()
     const QString file = FavoritesFile(this);
     if (!IsExistingFile(file))
         return;
-    for (const QString& source : ReadTextList(file))
-        AddFavoriteEntry(source);
+    ShowFavoriteEntries(ReadTextList(file));
 }
 
 void TMainForm::AddFavorite(const QString& source)
@@ -65,7 +90,7 @@ void TMainForm::AddFavorite(const QString& source)
 
 void TMainForm::FavoritesClick()
 {
-    ResetandClear1->setEnabled(!FavoriteEntries().isEmpty());
+    ResetandClear1->setEnabled(!m_favoriteSources.isEmpty());
     AddToFavorites1->setEnabled(SomethingPlaying());
 }
 
@@ -87,16 +112,14 @@ void TMainForm::ResetandClear1Click()
     // A file that cannot be deleted brings its entries back at the next start.
     if (IsExistingFile(file))
         QFile::remove(file);
-    // Taken out, not destroyed: the entries stay owned by the main window.
-    for (QAction* entry : FavoriteEntries())
-        Favorites->removeAction(entry);
+    ShowFavoriteEntries({});
 }
 
-void TMainForm::FavoriteClick(QAction* entry)
+void TMainForm::FavoriteClick(int entry)
 {
     // A relative favourite is found below the pane's folder as it is now, the
     // same way the pane moves for it.
-    ChooseSource(entry->data().toString());
+    ChooseSource(m_favoriteSources.value(entry));
     // An address has no folder to show: it plays with the pane left where it is.
     if (!IsUrl(CurrentFLV))
         DirectoryListBox1->setDirectory(FolderPart(CurrentFLV));

@@ -13,6 +13,9 @@ void TMainForm::SetupFolderPaneConnections()
 {
     connect(FileListBox1, &FileListBox::entryClicked, this, Guarded(this, &TMainForm::FileListBox1Click));
     connect(FileListBox1, &FileListBox::mousePressed, this, Guarded(this, &TMainForm::FileListBox1MouseDown));
+    // From the keyboard the popup opens for the selected entry, as it is.
+    connect(FileListBox1, &FileListBox::menuKeyPressed, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(FileListBox1->mapToGlobal(pos)); });
     connect(DirectoryListBox1, &DirectoryListBox::entryClicked, this, Guarded(this, &TMainForm::DirectoryListBox1Click));
     connect(DirectoryListBox1, &DirectoryListBox::directoryChanged, this,
             Guarded(this, &TMainForm::DirectoryListBox1Change));

@@ -57,6 +57,10 @@ TURLForm::TURLForm(QWidget* parent) : FixedDialog(parent, 323, 74, "Arial", 12)
     URLCombo->setInsertPolicy(QComboBox::NoInsert);
     URLCombo->setCompleter(nullptr);
     URLCombo->view()->setItemDelegate(new FixedHeightDelegate(URLCombo->view()));
+    // Every entry is one line of one height: the list is laid out without
+    // measuring each entry, which took seconds with a long history.
+    if (auto* list = qobject_cast<QListView*>(URLCombo->view()))
+        list->setUniformItemSizes(true);
 
     Open = MakeButton(this, "Open", QStringLiteral("Open"), {192, 40, 57, 25});
     CancelButton = MakeButton(this, "CancelButton", QStringLiteral("Cancel"), {256, 40, 57, 25});

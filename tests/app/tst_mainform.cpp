@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 #include "platform/statusbar.h"
 #include "support/recordingdialogs.h"
+#include "support/screencentre.h"
 
 #include <QAction>
 #include <QMenu>
@@ -22,6 +23,7 @@ private slots:
     void menuBar();
     void popupMenu();
     void splitterKeepsBothListsAtLeast30();
+    void frameCentredOnScreenAtStart();
     void exitClosesAndWritesRecent();
 
 private:
@@ -94,8 +96,11 @@ void TestMainForm::menuBar()
     for (QAction* top : m_form->menuBar()->actions()) {
         shown << top->text();
         if (top->menu()) {
-            for (QAction* entry : top->menu()->actions())
-                shown << "  " + (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+            for (QAction* entry : top->menu()->actions()) {
+                // The favourites' list shows only once there are favourites.
+                if (entry->isVisible())
+                    shown << "  " + (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+            }
         }
     }
     QCOMPARE(shown, QStringList({"File", "  Open FLV File...", "  Open FLV URL...", "  -", "  Exit   Alt+F4",
@@ -114,7 +119,7 @@ void TestMainForm::menuBar()
     }
     for (QAction* action : entries) {
         QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
-        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled() || !action->isVisible(), qPrintable(action->text()));
     }
 }
 
@@ -132,6 +137,17 @@ void TestMainForm::splitterKeepsBothListsAtLeast30()
     QCOMPARE(m_form->Splitter1->sizes().at(1), 30);
     m_form->Splitter1->setSizes({0, 1000});
     QCOMPARE(m_form->Splitter1->sizes().at(0), 30);
+}
+
+void TestMainForm::frameCentredOnScreenAtStart()
+{
+    RecordingDialogs dialogs;
+    TMainForm form;
+    form.AppPath = m_dir->path() + "/";
+    form.FormCreate();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY2(FrameOffCentre(form.frameGeometry()).isEmpty(), qPrintable(FrameOffCentre(form.frameGeometry())));
 }
 
 void TestMainForm::exitClosesAndWritesRecent()

@@ -4,11 +4,13 @@
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
+#include "playback/fullscreenkeys.h"
 #include "playback/tfullscreenform.h"
 #include "support/recordingdialogs.h"
 
 #include <QAction>
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -28,6 +30,9 @@ private slots:
     void answeringNoChangesNothing();
     void keyReleaseClosesAndMainWindowIsReady();
     void altReleaseAndAutoRepeatDoNotClose();
+    void keyRule_data();
+    void keyRule();
+    void coversThePrimaryScreenWhereverItIs();
     void alwaysFullScreenPlaysThereWithoutQuestion();
     void relativeSourceIsFoundWhereItWasChosen();
 
@@ -74,6 +79,7 @@ void TestFullScreen::whenShown(const std::function<void()>& check)
         timer->stop();
         check();
         m_checked = true;
+        QTest::keyPress(FullScreenForm->WebBrowser1, Qt::Key_Space);
         QTest::keyRelease(FullScreenForm->WebBrowser1, Qt::Key_Space);
     });
     timer->start(50);
@@ -171,5 +177,124 @@ void TestFullScreen::relativeSourceIsFoundWhereItWasChosen()
     QCOMPARE(location, m_dir->filePath("clips/a.flv"));
 }
 
-QTEST_MAIN(TestFullScreen)
+void TestFullScreen::keyRule_data()
+{
+    // Steps, in order: "show" the window; "press K" / "release K" a key;
+    // "repeat-press K" / "repeat-release K" as marked auto-repeat; "alt-release
+    // K" with Alt held; "hide"; "wait" longer than a repeat's press can lag.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("releasesDelivered");
+
+    QTest::newRow("pressed and released while shown")
+        << QStringList{"show", "press A", "release A", "wait"} << true << 0;
+    QTest::newRow("the key that answered the question")
+        << QStringList{"press Return", "show", "release Return", "wait"} << false << 1;
+    QTest::newRow("held: repeats marked as such")
+        << QStringList{"show", "press A", "repeat-release A", "repeat-press A", "repeat-release A", "repeat-press A", "wait"}
+        << false << 2;
+    QTest::newRow("held: repeats reported as releases and presses")
+        << QStringList{"show", "press A", "release A", "press A", "release A", "press A", "wait"} << false << 0;
+    QTest::newRow("held, then let go")
+        << QStringList{"show", "press A", "release A", "press A", "wait", "release A", "wait"} << true << 0;
+    QTest::newRow("held from before the window, then let go")
+        << QStringList{"press A", "show", "release A", "press A", "release A", "press A", "wait", "release A", "wait"}
+        << false << 3;
+    QTest::newRow("released with Alt held") << QStringList{"show", "press F", "alt-release F", "wait"} << false << 1;
+    QTest::newRow("Alt alone") << QStringList{"show", "press Alt", "release Alt", "wait"} << false << 1;
+    QTest::newRow("another key while the answer is still down")
+        << QStringList{"press Return", "show", "press A", "release Return", "release A", "wait"} << true << 1;
+    QTest::newRow("pressed during an earlier showing")
+        << QStringList{"show", "press A", "hide", "show", "release A", "wait"} << false << 1;
+    QTest::newRow("only pressed") << QStringList{"show", "press A", "wait"} << false << 0;
+    QTest::newRow("Escape") << QStringList{"show", "press Escape", "wait", "release Escape", "wait"} << true << 0;
+}
+
+void TestFullScreen::keyRule()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, closes);
+    QFETCH(int, releasesDelivered);
+
+    // Releases that got past the key hook to the page host.
+    struct ReleaseCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::KeyRelease;
+            return false;
+        }
+    } delivered;
+    FullScreenForm->WebBrowser1->installEventFilter(&delivered);
+    const QHash<QString, int> keys{{"A", Qt::Key_A}, {"F", Qt::Key_F}, {"Return", Qt::Key_Return},
+                                   {"Alt", Qt::Key_Alt}, {"Escape", Qt::Key_Escape}};
+    bool wasShown = false;
+    for (const QString& step : steps) {
+        const QString action = step.section(' ', 0, 0);
+        const int key = keys.value(step.section(' ', 1, 1));
+        // Keys go where the focus is: the page host while the window shows.
+        QWidget* target = FullScreenForm->isVisible() ? static_cast<QWidget*>(FullScreenForm->WebBrowser1) : MainForm;
+        const Qt::KeyboardModifiers alt = action == "alt-release" || key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
+        if (action == "show") {
+            FullScreenForm->show();
+            QVERIFY(FullScreenForm->isVisible());
+            wasShown = true;
+        } else if (action == "hide") {
+            FullScreenForm->hide();
+        } else if (action == "wait") {
+            QTest::qWait(FullScreenKeys::RepeatGraceMs * 4);
+        } else {
+            const bool press = action.endsWith("press");
+            const bool repeat = action.startsWith("repeat");
+            QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key,
+                            press && key == Qt::Key_Alt ? Qt::NoModifier : alt, QString(), repeat);
+            QCoreApplication::sendEvent(target, &event);
+        }
+    }
+    QVERIFY(wasShown);
+    QCOMPARE(!FullScreenForm->isVisible(), closes);
+    QCOMPARE(delivered.count, releasesDelivered);
+    FullScreenForm->WebBrowser1->removeEventFilter(&delivered);
+    FullScreenForm->hide();
+}
+
+void TestFullScreen::coversThePrimaryScreenWhereverItIs()
+{
+    // This test's desktop has two screens, the primary one left of the other.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    QVERIFY(primary->geometry().topLeft() != QPoint(0, 0));
+    play("/v/clip.flv");
+    QRect covered;
+    Qt::WindowStates state;
+    QScreen* shownOn = nullptr;
+    whenShown([&] {
+        covered = FullScreenForm->frameGeometry();
+        state = FullScreenForm->windowState();
+        shownOn = FullScreenForm->screen();
+    });
+    MainForm->FullScreen1->trigger();
+    QVERIFY(m_checked);
+    QCOMPARE(covered, primary->geometry());
+    QVERIFY(state & Qt::WindowFullScreen);
+    QCOMPARE(shownOn, primary);
+}
+
+int main(int argc, char* argv[])
+{
+    // Two screens side by side, the primary one left of the other, so not at
+    // the desktop's origin.
+    QTemporaryDir dir;
+    QFile config(dir.filePath("screens.json"));
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write(R"({"screens": [
+        {"name": "primary", "x": -1024, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "right", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+    ]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    QApplication app(argc, argv);
+    TestFullScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fullscreen.moc"

@@ -4,6 +4,7 @@
 #include "platform/filelistbox.h"
 #include "platform/filenamecodec.h"
 #include "platform/moviewidget.h"
+#include "platform/menulist.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
 #include "support/recordingdialogs.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,15 +49,21 @@ private slots:
     void loadingAtStartup();
     void unreadableFileAtStartupIsReportedAndStartupGoesOn();
     void bytesThatAreNotUtf8SurviveAdding();
+    void tabShowsWithinTheTextNotAsAColumn();
+    void separatorShownWithNoFavorites();
 
 private:
     QString favoritesFile() const { return m_dir->filePath("Favorites.dat"); }
     QByteArray fileBytes() const;
     void put(const QString& path, const QByteArray& bytes) const;
+    // The favourites the menu holds, each checked to show as its caption.
     QStringList menuSources() const;
-    QList<QAction*> entries() const { return m_form->Favorites->actions().mid(3); }
+    // Chooses a favourite with the mouse in the opened menu.
+    void chooseEntry(int entry);
     void setPlaying(const QString& source);
     void openFavoritesMenu();
+    // The Favorites menu as shown, with the rows of its entries.
+    QImage shownMenu();
     void allowUnprivilegedAccess() const;
 
     std::unique_ptr<RecordingDialogs> m_dialogs;
@@ -97,10 +103,29 @@ void TestFavorites::put(const QString& path, const QByteArray& bytes) const
 
 QStringList TestFavorites::menuSources() const
 {
-    QStringList sources;
-    for (QAction* entry : entries())
-        sources.append(entry->data().toString());
+    const QStringList sources = m_form->FavoriteSources();
+    MenuList* list = m_form->FavoriteList();
+    if (list->count() != sources.size())
+        return {QStringLiteral("%1 shown for %2 favourites").arg(list->count()).arg(sources.size())};
+    for (int i = 0; i < sources.size(); ++i) {
+        QString caption = sources[i];
+        caption.replace('&', "&&").replace('\t', "    ");
+        if (list->text(i) != caption)
+            return {"entry " + QString::number(i) + " shows " + list->text(i)};
+    }
     return sources;
+}
+
+void TestFavorites::chooseEntry(int entry)
+{
+    shownMenu();
+    MenuList* list = m_form->FavoriteList();
+    QVERIFY(list->isVisible());
+    list->scrollTo(list->model()->index(entry, 0));
+    const QPoint at = list->viewport()->mapFrom(list, list->entryRect(entry).center());
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(!m_form->Favorites->isVisible());
 }
 
 void TestFavorites::setPlaying(const QString& source)
@@ -136,9 +161,7 @@ void TestFavorites::addPlayingSourceThenDuplicate()
     QCOMPARE(m_dialogs->texts(), QStringList{"Favorite Already Exists."});
     QCOMPARE(fileBytes(), QByteArray("/v/a.flv\r\nhttp://127.0.0.1:9/b.flv\r\n"));
     QCOMPARE(menuSources(), QStringList({"/v/a.flv", "http://127.0.0.1:9/b.flv"}));
-    QCOMPARE(m_form->Favorites->actions().mid(0, 3), fixed);
-    for (QAction* entry : entries())
-        QCOMPARE(entry->parent(), m_form.get());
+    QCOMPARE(m_form->Favorites->actions(), fixed);
 }
 
 void TestFavorites::duplicateTestReadsTheFileNotTheMenu()
@@ -284,11 +307,9 @@ void TestFavorites::openingMenuEnablesEntries()
 void TestFavorites::resetAndClearAnsweredYes()
 {
     const QList<QAction*> fixed = m_form->Favorites->actions();
-    QList<QPointer<QAction>> added;
     for (const char* source : {"/v/a.flv", "/v/b.flv", "http://h/c.flv"}) {
         setPlaying(source);
         m_form->AddToFavorites1->trigger();
-        added.append(entries().last());
     }
     m_form->ResetandClear1->trigger();
     QCOMPARE(m_dialogs->boxes().size(), 1);
@@ -296,11 +317,7 @@ void TestFavorites::resetAndClearAnsweredYes()
     QCOMPARE(m_dialogs->boxes().first().text, QStringLiteral("Reset and Clear Favorites List?"));
     QVERIFY(!QFileInfo::exists(favoritesFile()));
     QCOMPARE(m_form->Favorites->actions(), fixed);
-    // Taken out of the menu, not destroyed.
-    for (const QPointer<QAction>& entry : added) {
-        QVERIFY(entry);
-        QCOMPARE(entry->parent(), m_form.get());
-    }
+    QCOMPARE(menuSources(), QStringList());
     QCOMPARE(m_form->CurrentFLV, QStringLiteral("http://h/c.flv"));
     openFavoritesMenu();
     QVERIFY(!m_form->ResetandClear1->isEnabled());
@@ -345,11 +362,10 @@ void TestFavorites::ampersandCaptionShowsAndPlaysExactly()
     put(source, "");
     put(favoritesFile(), (source + "\r\n").toUtf8());
     m_form->FormCreate();
-    QCOMPARE(entries().size(), 1);
-    QAction* entry = entries().first();
+    QCOMPARE(menuSources(), QStringList{source});
     // No letter of the caption is taken as a shortcut.
-    QCOMPARE(QKeySequence::mnemonic(entry->text()), QKeySequence());
-    entry->trigger();
+    QCOMPARE(QKeySequence::mnemonic(m_form->FavoriteList()->text(0)), QKeySequence());
+    chooseEntry(0);
     QCOMPARE(m_form->CurrentFLV, source);
     QCOMPARE(m_form->DirectoryListBox1->directory(), m_dir->filePath("Tom & Jerry"));
     QCOMPARE(m_form->StatusBar1->panelText(1), source);
@@ -364,7 +380,7 @@ void TestFavorites::urlFavoritePlaysWithoutMovingPane()
     put(favoritesFile(), (source + "\r\n").toUtf8());
     m_form->FormCreate();
     const QString folder = m_form->DirectoryListBox1->directory();
-    entries().first()->trigger();
+    chooseEntry(0);
     QVERIFY(m_dialogs->boxes().isEmpty());
     QCOMPARE(m_form->DirectoryListBox1->directory(), folder);
     QCOMPARE(m_form->StatusBar1->panelText(1), source);
@@ -394,7 +410,7 @@ void TestFavorites::relativeFavoriteIsFoundBelowThePanesFolder()
     // Korvalo's own current folder is elsewhere: the pane's folder counts.
     QVERIFY(QDir::currentPath() != m_dir->filePath("base"));
     m_form->DirectoryListBox1->setDirectory(m_dir->filePath("base"));
-    entries().first()->trigger();
+    chooseEntry(0);
     QVERIFY(m_dialogs->boxes().isEmpty());
     QCOMPARE(m_form->DirectoryListBox1->directory(), m_dir->filePath(paneAfter));
     QCOMPARE(m_form->CurrentFLV, source);
@@ -408,7 +424,7 @@ void TestFavorites::favoriteInGoneFolderIsNotPlayed()
     put(favoritesFile(), (source + "\r\n").toUtf8());
     m_form->FormCreate();
     const QString folder = m_form->DirectoryListBox1->directory();
-    entries().first()->trigger();
+    chooseEntry(0);
     QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
     QVERIFY(m_dialogs->texts(Kind::Error).first().startsWith("Cannot open folder " + m_dir->filePath("gone")));
     QCOMPARE(m_form->CurrentFLV, source);
@@ -441,13 +457,11 @@ void TestFavorites::loadingAtStartup()
     put(favoritesFile(), bytes);
     m_form->FormCreate();
     QVERIFY(m_dialogs->boxes().isEmpty());
-    QCOMPARE(m_form->Favorites->actions().mid(0, 3), fixed);
+    QCOMPARE(m_form->Favorites->actions(), fixed);
     QList<QByteArray> loaded;
     for (const QString& source : menuSources())
         loaded.append(EncodeFileName(source));
     QCOMPARE(loaded, expected);
-    for (QAction* entry : entries())
-        QCOMPARE(entry->parent(), m_form.get());
 }
 
 void TestFavorites::unreadableFileAtStartupIsReportedAndStartupGoesOn()
@@ -465,7 +479,7 @@ void TestFavorites::unreadableFileAtStartupIsReportedAndStartupGoesOn()
     }
     QCOMPARE(m_dialogs->texts(), QStringList{"Cannot open file " + favoritesFile() + "."});
     QCOMPARE(m_dialogs->boxes().first().kind, Kind::Error);
-    QCOMPARE(entries(), QList<QAction*>());
+    QCOMPARE(menuSources(), QStringList());
     QCOMPARE(m_form->DirectoryListBox1->directory(), remembered);
     QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Ready.."));
 }
@@ -478,6 +492,71 @@ void TestFavorites::bytesThatAreNotUtf8SurviveAdding()
     m_form->AddToFavorites1->trigger();
     QVERIFY(m_dialogs->boxes().isEmpty());
     QCOMPARE(fileBytes(), stored + "/v/b.flv\r\n");
+}
+
+QImage TestFavorites::shownMenu()
+{
+    m_form->show();
+    m_form->Favorites->popup(m_form->mapToGlobal(QPoint(0, 0)));
+    if (!QTest::qWaitForWindowExposed(m_form->Favorites))
+        return {};
+    return m_form->Favorites->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+namespace {
+
+// The rightmost column of a row whose pixels are not all the row's
+// background (its left-most pixel), -1 when the row is plain. The menu's
+// frame at the row's ends does not count.
+int RightmostInk(const QImage& image, const QRect& row)
+{
+    const QRgb background = image.pixel(row.left() + 4, row.center().y());
+    for (int x = std::min(row.right(), image.width() - 1) - 4; x >= row.left() + 4; --x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            if (image.pixel(x, y) != background)
+                return x;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestFavorites::tabShowsWithinTheTextNotAsAColumn()
+{
+    // The long entry makes the menu wide; a shortcut column would draw the
+    // part after the TAB at its right edge.
+    put(favoritesFile(), "/v/a\tb.flv\r\n/v/" + QByteArray(70, 'x') + ".flv\r\n");
+    m_form->FormCreate();
+    QCOMPARE(menuSources(), QStringList({"/v/a\tb.flv", "/v/" + QString(70, 'x') + ".flv"}));
+    const QImage menu = shownMenu();
+    QVERIFY(!menu.isNull());
+    MenuList* list = m_form->FavoriteList();
+    const QRect tabRow(list->mapTo(m_form->Favorites, list->entryRect(0).topLeft()), list->entryRect(0).size());
+    const QRect longRow(list->mapTo(m_form->Favorites, list->entryRect(1).topLeft()), list->entryRect(1).size());
+    const int tabEnd = RightmostInk(menu, tabRow);
+    const int longEnd = RightmostInk(menu, longRow);
+    QVERIFY2(longEnd > 400, qPrintable(QString::number(longEnd)));
+    QVERIFY2(tabEnd > tabRow.left() + 30 && tabEnd < longEnd / 3,
+             qPrintable(QStringLiteral("the TAB entry's text ends at x = %1 of %2").arg(tabEnd).arg(longEnd)));
+}
+
+void TestFavorites::separatorShownWithNoFavorites()
+{
+    m_form->FormCreate();
+    QCOMPARE(menuSources(), QStringList());
+    const QImage menu = shownMenu();
+    QVERIFY(!menu.isNull());
+    const QRect separator = m_form->Favorites->actionGeometry(m_form->N2);
+    const QRect last = m_form->Favorites->actionGeometry(m_form->ResetandClear1);
+    QVERIFY2(separator.height() > 0 && separator.top() >= last.bottom(),
+             qPrintable(QStringLiteral("separator at %1+%2").arg(separator.top()).arg(separator.height())));
+    QVERIFY(menu.height() > separator.bottom());
+    // A line is drawn across it.
+    QSet<QRgb> colours;
+    for (int y = separator.top(); y <= separator.bottom(); ++y)
+        colours.insert(menu.pixel(separator.center().x(), y));
+    QVERIFY2(colours.size() > 1, "the separator's row is blank");
 }
 
 QTEST_MAIN(TestFavorites)

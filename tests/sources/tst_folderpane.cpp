@@ -47,6 +47,8 @@ private slots:
 
     void rightPress_data();
     void rightPress();
+    void keyboardOpensPopupAtSelectedEntry_data();
+    void keyboardOpensPopupAtSelectedEntry();
     void clickAndArrowKeysPlayEachFileReached();
     void oddNamesReachPlayExactly();
     void fileThatIsNoVideoStillPlays();
@@ -296,6 +298,56 @@ void TestFolderPane::rightPress()
     }
     QTest::mouseRelease(list->viewport(), button, {}, at);
     QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::keyboardOpensPopupAtSelectedEntry_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("popup");
+
+    QTest::newRow("Menu key on an entry") << int(Qt::Key_Menu) << Qt::KeyboardModifiers() << 2 << true;
+    QTest::newRow("Menu key, nothing selected") << int(Qt::Key_Menu) << Qt::KeyboardModifiers() << -1 << true;
+    QTest::newRow("Shift+F10 on an entry") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << true;
+    QTest::newRow("F10 alone") << int(Qt::Key_F10) << Qt::KeyboardModifiers() << 1 << false;
+    QTest::newRow("Ctrl+Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << 1 << false;
+}
+
+void TestFolderPane::keyboardOpensPopupAtSelectedEntry()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, selected);
+    QFETCH(bool, popup);
+
+    makeFolder("shown");
+    for (const char* name : {"a.flv", "b.flv", "c.flv"})
+        makeFile(QStringLiteral("shown/") + name);
+    showFolder("shown");
+    FileListBox* list = m_form->FileListBox1;
+    list->setItemIndex(selected);
+    list->setFocus();
+    m_form->AddToFavorites2->setEnabled(selected < 0);
+    QTest::keyClick(list, Qt::Key(key), modifiers);
+
+    QCOMPARE(m_form->PopupMenu1->isVisible(), popup);
+    // The keys neither move the selection nor play.
+    QCOMPARE(list->itemIndex(), selected);
+    QCOMPARE(m_form->CurrentFLV, QString());
+    if (!popup)
+        return;
+    QCOMPARE(m_form->AddToFavorites2->isEnabled(), selected >= 0);
+    // Beside the selected entry, or at the list's top-left corner without one.
+    const QRect entry = selected >= 0 ? list->visualItemRect(list->item(selected)) : QRect(0, 0, 1, 1);
+    const QRect shownAt(list->viewport()->mapToGlobal(entry.topLeft()), entry.size());
+    const QPoint menuAt = m_form->PopupMenu1->geometry().topLeft();
+    QVERIFY2(menuAt.y() >= shownAt.top() && menuAt.y() <= shownAt.bottom() + 1
+                 && menuAt.x() >= shownAt.left() && menuAt.x() <= shownAt.right() + 1,
+             qPrintable(QStringLiteral("menu at %1,%2; entry at %3,%4 %5x%6")
+                            .arg(menuAt.x()).arg(menuAt.y()).arg(shownAt.x()).arg(shownAt.y())
+                            .arg(shownAt.width()).arg(shownAt.height())));
+    m_form->PopupMenu1->close();
 }
 
 void TestFolderPane::clickAndArrowKeysPlayEachFileReached()

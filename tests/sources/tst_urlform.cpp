@@ -8,6 +8,7 @@
 #include "platform/webbrowser.h"
 #include "sources/turlform.h"
 #include "support/recordingdialogs.h"
+#include "support/screencentre.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -223,11 +224,10 @@ void TestURLForm::shownModalCentredWithFocusOnCombo()
 {
     runDialog([&] {
         QCOMPARE(QApplication::activeModalWidget(), URLForm);
-        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
-        const QPoint at = URLForm->frameGeometry().center();
+        const QString offCentre = FrameOffCentre(URLForm->frameGeometry());
         QWidget* focus = URLForm->focusWidget();
         QTest::mouseClick(URLForm->CancelButton, Qt::LeftButton);
-        QVERIFY2((at - centre).manhattanLength() <= 6, qPrintable(QStringLiteral("centre at %1,%2 of %3,%4").arg(at.x()).arg(at.y()).arg(centre.x()).arg(centre.y())));
+        QVERIFY2(offCentre.isEmpty(), qPrintable(offCentre));
         QVERIFY(focus == URLForm->URLCombo || focus == URLForm->URLCombo->lineEdit());
     });
 }

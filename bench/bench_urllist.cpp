@@ -1,0 +1,87 @@
+// The Open FLV URL dialog with 1,000,000 addresses in Url.dat against an empty
+// file, in the same run: the dialog's showing (the list read) and the time
+// its list takes to drop down. Goal: the list drops down within 200 ms.
+#include "app/forms.h"
+#include "app/textlistfile.h"
+#include "app/tmainform.h"
+#include "sources/turlform.h"
+
+#include "mediantime.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kAddresses = 1000000;
+
+struct Figures {
+    double show = 0;
+    double firstDropDown = 0;
+    double dropDown = 0;
+    int entries = 0;
+    bool inOrder = true;
+};
+
+Figures Measure(const QString& folder, const QStringList& expected)
+{
+    Figures figures;
+    MainForm->AppPath = folder + "/";
+    figures.show = MedianMs(3, [] {
+        URLForm->show();
+        QCoreApplication::processEvents();
+        URLForm->hide();
+    });
+    auto dropDown = [] {
+        URLForm->URLCombo->showPopup();
+        QCoreApplication::processEvents();
+        URLForm->URLCombo->hidePopup();
+        QCoreApplication::processEvents();
+    };
+    // Each showing reads the list anew, so each first drop-down counts.
+    URLForm->show();
+    QCoreApplication::processEvents();
+    figures.firstDropDown = MedianMs(1, dropDown);
+    figures.dropDown = MedianMs(3, dropDown);
+    figures.entries = URLForm->URLCombo->count();
+    for (int i = 0; i < expected.size() && figures.inOrder; i += 9973)
+        figures.inOrder = URLForm->URLCombo->itemText(i) == expected[i];
+    URLForm->hide();
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MainForm = new TMainForm;
+    URLForm = new TURLForm(MainForm);
+
+    QTemporaryDir none;
+    QTemporaryDir many;
+    WriteTextList(none.filePath("Url.dat"), {});
+    QStringList addresses;
+    addresses.reserve(kAddresses);
+    for (int i = 0; i < kAddresses; ++i)
+        addresses.append(QStringLiteral("http://media.example.org/clips/%1/clip %1.flv").arg(i));
+    WriteTextList(many.filePath("Url.dat"), addresses);
+
+    const Figures empty = Measure(none.path(), {});
+    const Figures full = Measure(many.path(), addresses);
+    std::printf("URL dialog shown, empty Url.dat:      %8.1f ms\n", empty.show);
+    std::printf("URL dialog shown, %d addresses: %8.1f ms\n", kAddresses, full.show);
+    std::printf("list dropped down first, empty:       %8.1f ms\n", empty.firstDropDown);
+    std::printf("list dropped down first, %d:    %8.1f ms  (goal <= 200 ms: %s)\n", kAddresses, full.firstDropDown,
+                full.firstDropDown <= 200 ? "met" : "NOT met");
+    std::printf("list dropped down again, %d:    %8.1f ms\n", kAddresses, full.dropDown);
+    std::printf("entries listed: %d, in order: %s\n", full.entries, full.inOrder ? "yes" : "NO");
+    DestroyForms();
+    return full.entries == kAddresses && full.inOrder ? 0 : 1;
+}

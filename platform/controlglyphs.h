@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+// Korvalo's own glyphs for the movie's control bar, drawn in one colour so
+// they show on the bar whatever the user's style or icon theme.
+// Needs a QGuiApplication.
+enum class ControlGlyph { Play, Pause, Sound, Muted };
+
+QIcon ControlGlyphIcon(ControlGlyph glyph, const QColor& colour);

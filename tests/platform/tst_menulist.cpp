@@ -1,0 +1,158 @@
+#include "platform/menulist.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWidgetAction>
+#include <QtTest>
+
+// The long tail of a menu: every entry kept in order, shown as the menu's own
+// entries are, reached with the mouse and the menu's arrow keys.
+class TestMenuList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void keys_data();
+    void keys();
+    void mouseChoosesTheEntryUnderIt();
+    void hundredThousandEntriesKeptAndMenuFitsTheScreen();
+    void entriesAsHighAsTheMenusOwn();
+
+private:
+    void openMenu();
+
+    std::unique_ptr<QMenu> m_menu;
+    QAction* m_first = nullptr;
+    QAction* m_second = nullptr;
+    MenuList* m_list = nullptr;
+};
+
+void TestMenuList::init()
+{
+    m_menu = std::make_unique<QMenu>();
+    m_first = m_menu->addAction("First");
+    m_second = m_menu->addAction("Second");
+    m_menu->addSeparator();
+    m_list = new MenuList(m_menu.get());
+    auto* holder = new QWidgetAction(m_menu.get());
+    holder->setDefaultWidget(m_list);
+    m_menu->addAction(holder);
+    m_list->setTexts({"one", "two", "three"});
+}
+
+void TestMenuList::cleanup()
+{
+    m_menu.reset();
+}
+
+void TestMenuList::openMenu()
+{
+    m_menu->popup(QPoint(20, 20));
+    QVERIFY(QTest::qWaitForWindowExposed(m_menu.get()));
+}
+
+void TestMenuList::keys_data()
+{
+    // Keys pressed from a menu just opened, none of its entries active; then
+    // where the highlight is: a menu entry's text, or "row N" of the list.
+    QTest::addColumn<bool>("firstEnabled");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("active");
+
+    using K = QList<int>;
+    QTest::newRow("down into the list") << true << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << "row 0";
+    QTest::newRow("down through the list") << true << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}
+                                           << "row 2";
+    QTest::newRow("down past the list wraps") << true << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                                                           Qt::Key_Down, Qt::Key_Down}
+                                              << "First";
+    QTest::newRow("up from the top wraps to the last entry") << true << K{Qt::Key_Down, Qt::Key_Up} << "row 2";
+    QTest::newRow("up out of the list") << true << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << "Second";
+    QTest::newRow("disabled first entry: up wraps") << false << K{Qt::Key_Down, Qt::Key_Up} << "row 2";
+    QTest::newRow("disabled first entry: down from the list") << false
+                                                              << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}
+                                                              << "Second";
+}
+
+void TestMenuList::keys()
+{
+    QFETCH(bool, firstEnabled);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, active);
+    m_first->setEnabled(firstEnabled);
+    openMenu();
+    for (int key : keys) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_menu.get();
+        QTest::keyClick(target, Qt::Key(key));
+    }
+    QString shown;
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    if (m_list->hasFocus() && !selected.isEmpty())
+        shown = "row " + QString::number(selected.first().row());
+    else if (m_menu->activeAction())
+        shown = m_menu->activeAction()->text();
+    QCOMPARE(shown, active);
+
+    // Return chooses what is highlighted; the menu closes first.
+    if (!active.startsWith("row"))
+        return;
+    QSignalSpy chosen(m_list, &MenuList::entryChosen);
+    bool closedFirst = false;
+    connect(m_list, &MenuList::entryChosen, this, [&] { closedFirst = !m_menu->isVisible(); });
+    QTest::keyClick(m_list, Qt::Key_Return);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().first().toInt(), active.mid(4).toInt());
+    QVERIFY(closedFirst);
+}
+
+void TestMenuList::mouseChoosesTheEntryUnderIt()
+{
+    openMenu();
+    QSignalSpy chosen(m_list, &MenuList::entryChosen);
+    const QPoint at = m_list->viewport()->mapFrom(m_list, m_list->entryRect(1).center());
+    QTest::mouseMove(m_list->viewport(), at);
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().first().toInt(), 1);
+    QVERIFY(!m_menu->isVisible());
+}
+
+void TestMenuList::hundredThousandEntriesKeptAndMenuFitsTheScreen()
+{
+    QStringList texts;
+    for (int i = 0; i < 100000; ++i)
+        texts.append(QStringLiteral("/home/ann/Videos/clip %1.flv").arg(i));
+    texts.append("/home/ann/" + QString(2000, QLatin1Char('v')) + "/last.flv");
+    m_list->setTexts(texts);
+    m_list->appendText("appended");
+    QCOMPARE(m_list->count(), 100002);
+    for (int i : {0, 1, 54321, 99999})
+        QCOMPARE(m_list->text(i), texts[i]);
+    QCOMPARE(m_list->text(100000), texts.last());
+    QCOMPARE(m_list->text(100001), QStringLiteral("appended"));
+
+    openMenu();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(m_menu->height() <= screen.height() && m_menu->width() <= screen.width(),
+             qPrintable(QStringLiteral("menu %1x%2").arg(m_menu->width()).arg(m_menu->height())));
+    // The last entry can be reached and shows within the menu.
+    m_list->scrollToBottom();
+    const QRect last = m_list->entryRect(100001);
+    QVERIFY(m_list->rect().contains(last.center()));
+}
+
+void TestMenuList::entriesAsHighAsTheMenusOwn()
+{
+    openMenu();
+    QCOMPARE(m_list->entryRect(0).height(), m_menu->actionGeometry(m_second).height());
+    QCOMPARE(m_list->entryRect(1).top(), m_list->entryRect(0).bottom() + 1);
+    // Text starts where the menu's own entries' text starts.
+    QCOMPARE(m_list->mapTo(m_menu.get(), m_list->entryRect(0).topLeft()).x(), m_menu->actionGeometry(m_second).x());
+}
+
+QTEST_MAIN(TestMenuList)
+#include "tst_menulist.moc"

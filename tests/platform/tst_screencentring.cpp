@@ -1,0 +1,61 @@
+#include "platform/screencentring.h"
+#include "support/screencentre.h"
+
+#include <QDialog>
+#include <QtTest>
+
+// A window's frame, title bar included, sits in the middle of the whole
+// screen from its first showing on. (The end-to-end windows scenario checks
+// the same under a real window manager, whose frame is only known late.)
+class TestScreenCentring : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frameCentredOnTheWholeScreen_data();
+    void frameCentredOnTheWholeScreen();
+    void userMoveAfterShowingIsKept();
+};
+
+void TestScreenCentring::frameCentredOnTheWholeScreen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("showings");
+
+    QTest::newRow("main window size, first showing") << QSize(700, 486) << 1;
+    QTest::newRow("dialog size, first showing") << QSize(323, 74) << 1;
+    QTest::newRow("dialog size, third showing") << QSize(323, 74) << 3;
+    QTest::newRow("odd size") << QSize(301, 99) << 1;
+}
+
+void TestScreenCentring::frameCentredOnTheWholeScreen()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, showings);
+    QDialog window;
+    window.setFixedSize(size);
+    for (int i = 0; i < showings; ++i) {
+        window.hide();
+        // Moved away in between, as a user may.
+        window.move(3, 5);
+        ScreenCentring::Centre(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY2(FrameOffCentre(window.frameGeometry()).isEmpty(), qPrintable(FrameOffCentre(window.frameGeometry())));
+    }
+}
+
+void TestScreenCentring::userMoveAfterShowingIsKept()
+{
+    QDialog window;
+    window.setFixedSize(200, 100);
+    ScreenCentring::Centre(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(FrameOffCentre(window.frameGeometry()).isEmpty());
+    window.move(10, 20);
+    QTest::qWait(50);
+    QCOMPARE(window.frameGeometry().topLeft(), QPoint(10, 20));
+}
+
+QTEST_MAIN(TestScreenCentring)
+#include "tst_screencentring.moc"
