@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -9,6 +8,7 @@
 #include <memory>
 
 class MovieControls;
+class MovieRenderer;
 struct mpv_event;
 struct mpv_event_property;
 struct mpv_handle;
@@ -16,7 +16,8 @@ struct mpv_render_context;
 
 // The FLV movie of a player page, played by libmpv: the picture letterboxed on
 // black above a control bar. libmpv decodes on its own threads and renders in
-// software into an image this widget paints, so grab() shows the picture as seen.
+// software on a thread of ours into an image this widget paints, so grab()
+// shows the picture as seen.
 class MovieWidget : public QWidget {
     Q_OBJECT
 
@@ -26,6 +27,10 @@ public:
     // source: the page's file parameter, exactly; autoStart: play at once.
     MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr);
     ~MovieWidget() override;
+
+    // Starts making libmpv ready on a thread of its own for the next movie made,
+    // which then starts sooner. Does nothing while one is being made or waits.
+    static void PrepareLibmpv();
 
     const QString& source() const { return m_source; }
     bool autoStart() const { return m_autoStart; }
@@ -57,18 +62,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    struct AlignedFree {
-        void operator()(uchar* pixels) const;
-    };
-
     static void OnWakeup(void* context);
-    static void OnRenderUpdate(void* context);
 
     void startPlayer(const QString& location);
     void handleEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
-    void renderFrame();
+    void showNewFrame();
+    void updateTargetSize();
     void showFailure();
     bool playedAnything() const;
     void command(std::initializer_list<const char*> arguments);
@@ -77,12 +78,10 @@ private:
     bool m_autoStart;
     MovieControls* m_controls;
     mpv_handle* m_mpv = nullptr;
-    mpv_render_context* m_render = nullptr;
+    std::unique_ptr<MovieRenderer> m_renderer;
     std::atomic<bool> m_eventsQueued = false;
-    std::atomic<bool> m_renderQueued = false;
-
-    std::unique_ptr<uchar, AlignedFree> m_pixels;
-    QImage m_frame;
+    std::atomic<bool> m_frameQueued = false;
+    QSize m_targetSize;
     QString m_message;
     double m_position = 0;
     double m_duration = 0;
