@@ -29,7 +29,8 @@ const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
 // A hanging server is given up on after this long; the movie then shows its message.
 constexpr const char* NetworkTimeoutSeconds = "15";
 
-enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached };
+enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
+                                 DroppedByOutput, DroppedByDecoder };
 
 // libmpv is freed on a thread of its own, since freeing it can wait on a network
 // read. Those threads are counted so the application can let them finish before
@@ -260,6 +261,8 @@ void MovieWidget::startPlayer(const QString& location)
     mpv_observe_property(m_mpv, VideoConfigured, "vo-configured", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, AudioOutput, "current-ao", MPV_FORMAT_STRING);
     mpv_observe_property(m_mpv, EndReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, DroppedByOutput, "frame-drop-count", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, DroppedByDecoder, "decoder-frame-drop-count", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(m_mpv, &MovieWidget::OnWakeup, this);
 
     m_renderer = std::make_unique<MovieRenderer>(core.render, [this] {
@@ -356,6 +359,12 @@ void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_propert
     case AudioOutput:
         // Sound is opened once the first audio has been decoded.
         m_hasPlayed = true;
+        break;
+    case DroppedByOutput:
+        m_framesDropped[0] = int(number);
+        break;
+    case DroppedByDecoder:
+        m_framesDropped[1] = int(number);
         break;
     case EndReached:
         // The last frame stays at the end, so a file that ends before anything

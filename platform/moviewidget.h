@@ -44,6 +44,8 @@ public:
     bool isMuted() const { return m_muted; }
     // Video frames rendered so far; redraws of a shown frame do not count.
     int framesRendered() const { return m_framesRendered; }
+    // Frames libmpv dropped because they were late, when shown or when decoded.
+    int framesDropped() const { return m_framesDropped[0] + m_framesDropped[1]; }
     // The area the picture is letterboxed into: all but the control bar.
     QRect pictureRect() const;
 
@@ -90,5 +92,6 @@ private:
     bool m_hasPlayed = false;
     std::int64_t m_entryId = 0;
     int m_framesRendered = 0;
+    int m_framesDropped[2] = {};
     bool m_firstFramePainted = false;
 };
