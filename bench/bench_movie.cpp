@@ -7,10 +7,12 @@
 // Korvalo's ratio to each. Also times Korvalo itself from launch to the first
 // frame of a file named on its command line.
 //
+// With --launch-only, only that last figure.
 // Run it under an X server of at least 1920 x 1100, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench_movie
 // Environment: RUNS (default 5), SECONDS (of playback, default 10),
-// FLOOR_SOURCE (path of the floor client's mpvclient.cpp, built here).
+// FLOOR_SOURCE (path of the floor client's mpvclient.cpp, built here),
+// KORVALO (the korvalo binary to time, default the one built beside this).
 // Goals: CPU at most 1.1x the floor's for every fixture, 1.05x at full-screen
 // size with no more drops; at most the best peer's for H.264.
 #include "platform/moviewidget.h"
@@ -301,6 +303,8 @@ int main(int argc, char* argv[])
     }
 
     const int runs = EnvInt("RUNS", 5);
+    // --launch-only: only Korvalo's launch to first frame.
+    const bool launchOnly = arguments.contains(QStringLiteral("--launch-only"));
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const QSize fullScreen(1920, 1080);
     if (screen.width() < fullScreen.width() || screen.height() < fullScreen.height() + BarHeight) {
@@ -365,7 +369,7 @@ int main(int argc, char* argv[])
 
     // results[fixture][player] = the runs' figures.
     std::map<int, std::map<int, std::vector<Figures>>> results;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < (launchOnly ? 0 : runs); ++run) {
         for (int f = 0; f < int(fixtures.size()); ++f) {
             for (int p = 0; p < int(players.size()); ++p) {
                 const QPoint centre(fixtures[f].picture.width() / 2, fixtures[f].picture.height() / 2);
@@ -380,8 +384,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "run %d of %d done\n", run + 1, runs);
     }
 
-    std::printf("%d s of playback, median of %d interleaved runs; CPU = player + X server\n", seconds, runs);
-    for (int f = 0; f < int(fixtures.size()); ++f) {
+    if (!launchOnly)
+        std::printf("%d s of playback, median of %d interleaved runs; CPU = player + X server\n", seconds, runs);
+    for (int f = 0; f < (launchOnly ? 0 : int(fixtures.size())); ++f) {
         std::printf("\n%s, picture %dx%d\n", fixtures[f].name, fixtures[f].picture.width(), fixtures[f].picture.height());
         std::printf("  %-8s %9s %9s %8s %13s %15s\n", "", "CPU s", "peak MB", "dropped", "first frame", "Korvalo / it");
         std::map<int, double> cpu;
@@ -402,12 +407,13 @@ int main(int argc, char* argv[])
                         qPrintable(dropped), qPrintable(first), p == 0 ? "" : qPrintable(Ratio(cpu[0], cpu[p]) + " (CPU)"));
         }
     }
-    std::printf("\nGoals: CPU <= 1.1 x floor per fixture, <= 1.05 x floor at full-screen size with no more drops;"
+    if (!launchOnly)
+        std::printf("\nGoals: CPU <= 1.1 x floor per fixture, <= 1.05 x floor at full-screen size with no more drops;"
                 " H.264 at or below the best peer.\n");
 
     // Korvalo itself, a file on its command line: launch to first frame, of which
     // 500 ms are the designed pause before the page is written.
-    const QString korvalo = QApplication::applicationDirPath() + "/../korvalo";
+    const QString korvalo = qEnvironmentVariable("KORVALO", QApplication::applicationDirPath() + "/../korvalo");
     if (QFile::exists(korvalo)) {
         std::vector<double> firstFrames;
         const QString home = dir.filePath("home");

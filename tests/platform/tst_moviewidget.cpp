@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -117,6 +118,7 @@ private slots:
     void grabOfAncestorShowsPicture();
     void resizedPictureIsLetterboxedAgain_data();
     void resizedPictureIsLetterboxedAgain();
+    void framesKeepComingWhileTheInterfaceIsBusy();
     void preparedLibmpvPlaysAsAsked_data();
     void preparedLibmpvPlaysAsAsked();
 
@@ -366,6 +368,18 @@ void TestMovieWidget::resizedPictureIsLetterboxedAgain()
     QCOMPARE(reinterpret_cast<const QRgb*>(during.constScanLine(size.height() / 2))[size.width() - 2] >> 24, 0xffu);
     QTRY_VERIFY2_WITH_TIMEOUT(ShowsPictureIn(Picture(*movie), shown),
                               qPrintable(QDebug::toString(LitBounds(Picture(*movie)))), Timeout);
+}
+
+void TestMovieWidget::framesKeepComingWhileTheInterfaceIsBusy()
+{
+    auto movie = show(fixture("h264-aac.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0 && movie->position() > 0.2, Timeout);
+    const int before = movie->framesRendered();
+    // Half a second of a busy user-interface thread is a dozen frames of this movie.
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    QVERIFY2(movie->framesRendered() - before >= 4, qPrintable(QString::number(movie->framesRendered() - before)));
+    QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
 }
 
 void TestMovieWidget::preparedLibmpvPlaysAsAsked_data()
