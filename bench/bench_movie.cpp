@@ -216,6 +216,7 @@ std::optional<Figures> Measure(const QStringList& command, QPoint pictureCentre,
 struct Fixture {
     const char* name;
     QString file;
+    QSize video;
     QSize picture;
 };
 
@@ -315,10 +316,10 @@ int main(int argc, char* argv[])
     dir.setAutoRemove(true);
     chmod(dir.path().toLocal8Bit().constData(), 0755);
     std::vector<Fixture> fixtures = {
-        {"320x240 Sorenson + MP3", dir.filePath("sorenson.flv"), {500, 375}},
-        {"640x360 H.264 + AAC", dir.filePath("h264-360.flv"), {500, 375}},
-        {"1280x720 H.264 + AAC", dir.filePath("h264-720.flv"), {500, 375}},
-        {"1280x720 at 1920x1080", dir.filePath("h264-720.flv"), fullScreen},
+        {"320x240 Sorenson + MP3", dir.filePath("sorenson.flv"), {320, 240}, {500, 375}},
+        {"640x360 H.264 + AAC", dir.filePath("h264-360.flv"), {640, 360}, {500, 375}},
+        {"1280x720 H.264 + AAC", dir.filePath("h264-720.flv"), {1280, 720}, {500, 375}},
+        {"1280x720 at 1920x1080", dir.filePath("h264-720.flv"), {1280, 720}, fullScreen},
     };
     if (!MakeClip(fixtures[0].file, "320x240", true) || !MakeClip(fixtures[1].file, "640x360", false)
         || !MakeClip(fixtures[2].file, "1280x720", false)) {
@@ -350,11 +351,15 @@ int main(int argc, char* argv[])
                                               "--length=" + length, "--script=" + dropScript, fixture.file};
                        }});
     const QStringList unprivileged = AsUnprivileged(dir.path());
+    // VLC draws through its X11 output, as mpv does here: its default OpenGL
+    // output would run in software on a server without a GPU. Its window takes
+    // the video's size, so the video is zoomed to fit the picture.
     players.push_back({"VLC", [&](const Fixture& fixture) {
-                           return unprivileged + QStringList{"cvlc", "--verbose=1", "--no-osd", "--aout=dummy", "--no-video-deco",
-                                                             "--no-embedded-video", "--video-x=0", "--video-y=0",
-                                                             QStringLiteral("--width=%1").arg(fixture.picture.width()),
-                                                             QStringLiteral("--height=%1").arg(fixture.picture.height()),
+                           const double zoom = std::min(double(fixture.picture.width()) / fixture.video.width(),
+                                                        double(fixture.picture.height()) / fixture.video.height());
+                           return unprivileged + QStringList{"cvlc", "--verbose=1", "--no-osd", "--aout=dummy", "--vout=xcb_x11",
+                                                             "--no-video-deco", "--no-embedded-video", "--video-x=0", "--video-y=0",
+                                                             "--zoom=" + QString::number(zoom, 'f', 6),
                                                              "--run-time=" + length, "--play-and-exit", fixture.file};
                        }});
     const QString floor = BuildFloor(qEnvironmentVariable("FLOOR_SOURCE"), dir.path());
