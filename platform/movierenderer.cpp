@@ -6,6 +6,7 @@
 #include <mpv/render.h>
 
 #include <cstdlib>
+#include <pthread.h>
 
 namespace {
 
@@ -82,6 +83,8 @@ void MovieRenderer::detach()
 
 void MovieRenderer::run()
 {
+    // Named so that profilers and top tell its work from the interface's.
+    pthread_setname_np(pthread_self(), "movie render");
     for (;;) {
         QSize size;
         qreal ratio = 1;
