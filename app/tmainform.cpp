@@ -111,13 +111,17 @@ void TMainForm::BuildLayout()
 
     // The dialog's history is not kept between runs, in no file of Qt's.
     KeepNoQtSettings();
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setNameFilter(QStringLiteral("FLV Files (*.flv)"));
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setSizeGripEnabled(true);
+    // The open dialog takes longer to build than the rest of the window.
+    OpenDialog1.setMaker([this] {
+        auto* dialog = new QFileDialog(this);
+        dialog->setObjectName(QStringLiteral("OpenDialog1"));
+        dialog->setNameFilter(QStringLiteral("FLV Files (*.flv)"));
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setSizeGripEnabled(true);
+        return dialog;
+    });
 }
 
 void TMainForm::CentreOnScreen()

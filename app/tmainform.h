@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/onfirstuse.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -48,7 +50,8 @@ public:
     QMenu* File1;
     QMenu* Help1;
     QWidget* Panel7;
-    QFileDialog* OpenDialog1;
+    // Made when File > "Open FLV File..." is first chosen.
+    OnFirstUse<QFileDialog> OpenDialog1;
     QAction* OpenFLV;
     QAction* Exit;
     QAction* N1;

@@ -1,39 +1,99 @@
-// Plays a 640x360 H.264 FLV for 10 seconds in a 500x395 movie inside a shown
-// window and prints CPU time, peak memory and the time to the first painted
-// frame, beside mpv playing the same file in a window of the same size.
-// Run it under a real X server, e.g. xvfb-run. Goals: CPU within 1.25x of mpv's,
-// peak memory within mpv's + 40 MB, first frame within 150 ms.
+// Plays three FLV fixtures (made here with ffmpeg) in a 500 x 375 picture, and
+// the 1280x720 one at full-screen size (1920 x 1080), in Korvalo's movie beside
+// `mpv --vo=x11`, VLC (`cvlc`) and, when its source is given, the minimal
+// Qt + libmpv client that is the cost floor. All players run in one
+// interleaved series; each prints CPU (the player plus the X server), peak
+// memory, dropped frames and launch to first frame, medians of the runs, with
+// Korvalo's ratio to each. Also times Korvalo itself from launch to the first
+// frame of a file named on its command line.
+//
+// With --launch-only, only that last figure.
+// Run it under an X server of at least 1920 x 1100, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench_movie
+// Environment: RUNS (default 5), SECONDS (of playback, default 10),
+// FLOOR_SOURCE (path of the floor client's mpvclient.cpp, built here),
+// KORVALO (the korvalo binary to time, default the one built beside this).
+// Goals: CPU at most 1.1x the floor's for every fixture, 1.05x at full-screen
+// size with no more drops; at most the best peer's for H.264.
 #include "platform/moviewidget.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
-constexpr int PlaySeconds = 10;
+constexpr int BarHeight = MovieWidget::ControlBarHeight;
+
+double MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+int EnvInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// ---------------------------------------------------------------- Korvalo's side
+
+// The child that plays one file in Korvalo's movie: a window at the top left
+// holding the picture and its control bar, for `seconds` from the first frame.
+int PlayInMovie(const QString& file, QSize picture, int seconds)
+{
+    QWidget window;
+    window.setWindowTitle("bench_movie");
+    window.setFixedSize(picture.width(), picture.height() + BarHeight);
+    window.move(0, 0);
+    auto* movie = new MovieWidget(file, true, &window);
+    movie->setGeometry(0, 0, picture.width(), picture.height() + BarHeight);
+    QObject::connect(movie, &MovieWidget::firstFramePainted, movie,
+                     [seconds] { QTimer::singleShot(seconds * 1000, qApp, &QApplication::quit); });
+    window.show();
+    QApplication::exec();
+    std::printf("DROPPED %d\n", movie->framesDropped());
+    std::fflush(stdout);
+    delete movie;
+    return 0;
+}
+
+// ---------------------------------------------------------------- measuring
 
 struct Figures {
-    double cpuSeconds = 0;
+    double cpuSeconds = 0; // the player's and the X server's
     double peakMegabytes = 0;
+    int dropped = -1;
     double firstFrameMs = -1;
-    int frames = 0;
-    double laterFirstFrameMs = -1;
 };
 
 double CpuSeconds(const rusage& usage)
@@ -42,67 +102,26 @@ double CpuSeconds(const rusage& usage)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool MakeClip(const QString& path)
+// The X server's pid, from the lock file of the display in DISPLAY.
+pid_t XServerPid()
 {
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                            "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=12",
-                            "-f", "lavfi", "-i", "sine=frequency=440:duration=12",
-                            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
-                            "-c:a", "aac", "-b:a", "64k", "-shortest", "-f", "flv", path});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QRegularExpressionMatch number = QRegularExpression(":(\\d+)").match(display);
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number.captured(1)));
+    if (!number.hasMatch() || !lock.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(lock.readAll().trimmed().toInt());
 }
 
-Figures PlayInKorvalo(const QString& clip)
+double ProcessCpuSeconds(pid_t pid)
 {
-    QWidget window;
-    window.setWindowTitle("bench_movie");
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    window.resize(500, 395);
-    window.show();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300)
-        QCoreApplication::processEvents();
-
-    Figures figures;
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer clock;
-    clock.start();
-    auto* movie = new MovieWidget(clip, true, &window);
-    QObject::connect(movie, &MovieWidget::firstFramePainted, movie,
-                     [&] { figures.firstFrameMs = double(clock.nsecsElapsed()) / 1e6; });
-    layout->addWidget(movie);
-    movie->show();
-    // A loop of its own: quitting the application would close the window.
-    QEventLoop loop;
-    QTimer::singleShot(PlaySeconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    figures.frames = movie->framesRendered();
-    delete movie;
-
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    figures.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
-    figures.peakMegabytes = double(after.ru_maxrss) / 1024;
-
-    // A later movie in the same process starts without libmpv's first-use costs.
-    clock.restart();
-    movie = new MovieWidget(clip, true, &window);
-    QObject::connect(movie, &MovieWidget::firstFramePainted, movie, [&] {
-        figures.laterFirstFrameMs = double(clock.nsecsElapsed()) / 1e6;
-        loop.quit();
-    });
-    layout->addWidget(movie);
-    movie->show();
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
-    delete movie;
-
-    return figures;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which ends with the last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // The peak resident size of a running process, in kB; 0 once it has gone.
@@ -118,37 +137,158 @@ long PeakKilobytes(pid_t pid)
     return 0;
 }
 
-// mpv's CPU time comes from wait4, so it is its own and not that of every child.
-// Its peak memory is read while it runs: a child's ru_maxrss starts from the
-// parent's size at the time it was spawned.
-std::optional<Figures> PlayInMpv(const QString& clip)
+// True once most of a small square at centre of the screen is lit (the test
+// pictures are bright there; every player's window starts black or grey).
+bool PictureShownAt(QPoint centre)
 {
-    const QByteArray file = clip.toLocal8Bit();
-    const QByteArray length = "--length=" + QByteArray::number(PlaySeconds);
-    const char* arguments[] = {"mpv", "--no-config", "--really-quiet", "--ao=null", "--vo=x11",
-                               "--geometry=500x395", length.constData(), file.constData(), nullptr};
+    const QImage square = QGuiApplication::primaryScreen()->grabWindow(0, centre.x() - 8, centre.y() - 8, 16, 16).toImage();
+    int lit = 0;
+    for (int y = 0; y < square.height(); ++y)
+        for (int x = 0; x < square.width(); ++x) {
+            const QRgb pixel = square.pixel(x, y);
+            lit += std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) - std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 40
+                || qGray(pixel) > 160;
+        }
+    return lit > square.width() * square.height() / 2;
+}
+
+// Runs command to its end; the figures are its own (wait4 counts only what it
+// waited for), the X server's CPU in the meantime, and the first time the
+// picture showed at pictureCentre. Its output goes to outputFile.
+std::optional<Figures> Measure(const QStringList& command, QPoint pictureCentre, const QString& outputFile,
+                               int timeLimitSeconds)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString& argument : command)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : bytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray output = outputFile.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 1, output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+    const pid_t server = XServerPid();
+    const double serverBefore = ProcessCpuSeconds(server);
+    const double start = MonotonicMs();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "mpv", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0)
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return std::nullopt;
+
+    Figures figures;
     int status = 0;
     rusage usage{};
     long peak = 0;
     pid_t waited = 0;
     while ((waited = wait4(pid, &status, WNOHANG, &usage)) == 0) {
         peak = std::max(peak, PeakKilobytes(pid));
-        usleep(20000);
+        if (figures.firstFrameMs < 0 && PictureShownAt(pictureCentre))
+            figures.firstFrameMs = MonotonicMs() - start;
+        if (MonotonicMs() - start > timeLimitSeconds * 1000.0)
+            kill(pid, SIGKILL);
+        usleep(figures.firstFrameMs < 0 ? 5000 : 50000);
     }
-    if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waited != pid || !WIFEXITED(status))
         return std::nullopt;
-    Figures figures;
-    figures.cpuSeconds = CpuSeconds(usage);
+    figures.cpuSeconds = CpuSeconds(usage) + ProcessCpuSeconds(server) - serverBefore;
     figures.peakMegabytes = double(peak) / 1024;
+
+    QFile log(outputFile);
+    if (log.open(QIODevice::ReadOnly)) {
+        const QByteArray text = log.readAll();
+        const QRegularExpressionMatch dropped = QRegularExpression("DROPPED (\\d+)").match(QString::fromLocal8Bit(text));
+        if (dropped.hasMatch())
+            figures.dropped = dropped.captured(1).toInt();
+        else if (command.contains(QStringLiteral("cvlc")))
+            figures.dropped = int(text.count("too late to be displayed"));
+    }
     return figures;
 }
 
-const char* Verdict(bool met)
+// ---------------------------------------------------------------- the series
+
+struct Fixture {
+    const char* name;
+    QString file;
+    QSize video;
+    QSize picture;
+};
+
+struct Player {
+    QString name;
+    std::function<QStringList(const Fixture&)> command;
+};
+
+bool MakeClip(const QString& path, const char* size, bool sorenson)
 {
-    return met ? "met" : "MISSED";
+    QStringList arguments = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                             "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25:duration=40").arg(size),
+                             "-f", "lavfi", "-i", "sine=frequency=440:duration=40:sample_rate=44100"};
+    if (sorenson)
+        arguments << "-c:v" << "flv1" << "-q:v" << "4" << "-c:a" << "libmp3lame" << "-b:a" << "96k";
+    else
+        arguments << "-c:v" << "libx264" << "-preset" << "veryfast" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac" << "-b:a" << "96k";
+    arguments << "-shortest" << "-f" << "flv" << path;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg", arguments);
+    return ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// Builds the floor client from its source; empty when there is none or it fails.
+QString BuildFloor(const QString& source, const QString& dir)
+{
+    if (source.isEmpty() || !QFile::exists(source))
+        return {};
+    const QString binary = dir + "/mpvclient";
+    const QString command = QStringLiteral("g++ -O2 -std=c++17 -fPIC '%1' -o '%2' "
+                                           "$(pkg-config --cflags Qt6Widgets Qt6OpenGLWidgets mpv) $(pkg-config --libs mpv) "
+                                           "-lQt6OpenGLWidgets -lQt6Widgets -lQt6Gui -lQt6Core")
+                                .arg(source, binary);
+    QProcess compiler;
+    compiler.setProcessChannelMode(QProcess::ForwardedChannels);
+    compiler.start("sh", {"-c", command});
+    return compiler.waitForFinished(300000) && compiler.exitCode() == 0 ? binary : QString();
+}
+
+// VLC refuses to run as root: as root it runs as nobody, with a home of its
+// own and a copy of the X authority it can read.
+QStringList AsUnprivileged(const QString& dir)
+{
+    if (geteuid() != 0)
+        return {};
+    const QString home = dir + "/nobody";
+    QDir().mkpath(home);
+    chown(home.toLocal8Bit().constData(), 65534, 65534);
+    QStringList prefix = {"env", "HOME=" + home};
+    const QString authority = qEnvironmentVariable("XAUTHORITY");
+    if (!authority.isEmpty()) {
+        const QString copy = home + "/Xauthority";
+        QFile::remove(copy);
+        QFile::copy(authority, copy);
+        chown(copy.toLocal8Bit().constData(), 65534, 65534);
+        prefix << "XAUTHORITY=" + copy;
+    }
+    return prefix << "setpriv" << "--reuid=65534" << "--regid=65534" << "--clear-groups" << "--";
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString Ratio(double ours, double theirs)
+{
+    return ours > 0 && theirs > 0 ? QString::number(ours / theirs, 'f', 2) : QStringLiteral("-");
 }
 
 } // namespace
@@ -156,30 +296,146 @@ const char* Verdict(bool met)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const int seconds = EnvInt("SECONDS", 10);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 4 && arguments[1] == "--play") {
+        const QStringList size = arguments[3].split('x');
+        return PlayInMovie(arguments[2], QSize(size.value(0).toInt(), size.value(1).toInt()), seconds);
+    }
+
+    const int runs = EnvInt("RUNS", 5);
+    // --launch-only: only Korvalo's launch to first frame.
+    const bool launchOnly = arguments.contains(QStringLiteral("--launch-only"));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QSize fullScreen(1920, 1080);
+    if (screen.width() < fullScreen.width() || screen.height() < fullScreen.height() + BarHeight) {
+        std::fprintf(stderr, "needs a screen of at least 1920x1100 (xvfb-run -s \"-screen 0 1920x1200x24\")\n");
+        return 1;
+    }
     QTemporaryDir dir;
-    const QString clip = dir.filePath("clip.flv");
-    if (!MakeClip(clip)) {
-        std::fprintf(stderr, "ffmpeg could not make the clip\n");
+    dir.setAutoRemove(true);
+    chmod(dir.path().toLocal8Bit().constData(), 0755);
+    std::vector<Fixture> fixtures = {
+        {"320x240 Sorenson + MP3", dir.filePath("sorenson.flv"), {320, 240}, {500, 375}},
+        {"640x360 H.264 + AAC", dir.filePath("h264-360.flv"), {640, 360}, {500, 375}},
+        {"1280x720 H.264 + AAC", dir.filePath("h264-720.flv"), {1280, 720}, {500, 375}},
+        {"1280x720 at 1920x1080", dir.filePath("h264-720.flv"), {1280, 720}, fullScreen},
+    };
+    if (!MakeClip(fixtures[0].file, "320x240", true) || !MakeClip(fixtures[1].file, "640x360", false)
+        || !MakeClip(fixtures[2].file, "1280x720", false)) {
+        std::fprintf(stderr, "ffmpeg could not make the fixtures\n");
         return 1;
     }
+    for (const Fixture& fixture : fixtures)
+        chmod(fixture.file.toLocal8Bit().constData(), 0644);
 
-    const Figures korvalo = PlayInKorvalo(clip);
-    const std::optional<Figures> mpv = PlayInMpv(clip);
-    if (!mpv) {
-        std::fprintf(stderr, "mpv did not run (is it installed, and is there an X server?)\n");
-        return 1;
+    const QString length = QString::number(seconds);
+    const QString dropScript = dir.filePath("drops.lua");
+    {
+        QFile script(dropScript);
+        script.open(QIODevice::WriteOnly);
+        script.write("mp.add_hook('on_unload', 50, function()\n"
+                     "  local n = mp.get_property_number('frame-drop-count', 0) + mp.get_property_number('decoder-frame-drop-count', 0)\n"
+                     "  io.stdout:write(string.format('DROPPED %d\\n', n)); io.stdout:flush()\n"
+                     "end)\n");
+    }
+    auto size = [](const Fixture& fixture) { return QStringLiteral("%1x%2").arg(fixture.picture.width()).arg(fixture.picture.height()); };
+
+    std::vector<Player> players;
+    players.push_back({"Korvalo", [&](const Fixture& fixture) {
+                           return QStringList{QApplication::applicationFilePath(), "--play", fixture.file, size(fixture)};
+                       }});
+    players.push_back({"mpv", [&](const Fixture& fixture) {
+                           return QStringList{"mpv", "--no-config", "--really-quiet", "--ao=null", "--vo=x11", "--hwdec=no",
+                                              QStringLiteral("--geometry=%1+0+0").arg(size(fixture)), "--no-border",
+                                              "--length=" + length, "--script=" + dropScript, fixture.file};
+                       }});
+    const QStringList unprivileged = AsUnprivileged(dir.path());
+    // VLC draws through its X11 output, as mpv does here: its default OpenGL
+    // output would run in software on a server without a GPU. Its window takes
+    // the video's size, so the video is zoomed to fit the picture.
+    players.push_back({"VLC", [&](const Fixture& fixture) {
+                           const double zoom = std::min(double(fixture.picture.width()) / fixture.video.width(),
+                                                        double(fixture.picture.height()) / fixture.video.height());
+                           return unprivileged + QStringList{"cvlc", "--verbose=1", "--no-osd", "--aout=dummy", "--vout=xcb_x11",
+                                                             "--no-video-deco", "--no-embedded-video", "--video-x=0", "--video-y=0",
+                                                             "--zoom=" + QString::number(zoom, 'f', 6),
+                                                             "--run-time=" + length, "--play-and-exit", fixture.file};
+                       }});
+    const QString floor = BuildFloor(qEnvironmentVariable("FLOOR_SOURCE"), dir.path());
+    if (!floor.isEmpty()) {
+        players.push_back({"floor", [&](const Fixture& fixture) {
+                               return QStringList{floor, "--block=0", "--length=" + length, "--script=" + dropScript,
+                                                  "--video=" + size(fixture),
+                                                  QStringLiteral("--window=%1x%2").arg(fixture.picture.width()).arg(fixture.picture.height() + BarHeight),
+                                                  fixture.file};
+                           }});
     }
 
-    std::printf("Playing a 640x360 H.264 FLV for %d s in a 500x395 window\n", PlaySeconds);
-    std::printf("%-22s %12s %12s\n", "", "Korvalo", "mpv");
-    std::printf("%-22s %12.2f %12.2f   goal: Korvalo <= 1.25 x mpv (%s)\n", "CPU seconds", korvalo.cpuSeconds,
-                mpv->cpuSeconds, Verdict(korvalo.cpuSeconds <= 1.25 * mpv->cpuSeconds));
-    std::printf("%-22s %12.1f %12.1f   goal: Korvalo <= mpv + 40 MB (%s)\n", "peak memory (MB)",
-                korvalo.peakMegabytes, mpv->peakMegabytes, Verdict(korvalo.peakMegabytes <= mpv->peakMegabytes + 40));
-    std::printf("%-22s %12d %12s\n", "frames shown", korvalo.frames, "-");
-    std::printf("%-22s %12.1f %12s   goal: <= 150 ms (%s)\n", "first frame (ms)", korvalo.firstFrameMs, "-",
-                Verdict(korvalo.firstFrameMs >= 0 && korvalo.firstFrameMs <= 150));
-    std::printf("%-22s %12.1f %12s   (a later movie in the same process)\n", "first frame (ms)",
-                korvalo.laterFirstFrameMs, "-");
+    // results[fixture][player] = the runs' figures.
+    std::map<int, std::map<int, std::vector<Figures>>> results;
+    for (int run = 0; run < (launchOnly ? 0 : runs); ++run) {
+        for (int f = 0; f < int(fixtures.size()); ++f) {
+            for (int p = 0; p < int(players.size()); ++p) {
+                const QPoint centre(fixtures[f].picture.width() / 2, fixtures[f].picture.height() / 2);
+                const std::optional<Figures> figures =
+                    Measure(players[p].command(fixtures[f]), centre, dir.filePath("output.txt"), seconds + 30);
+                if (figures)
+                    results[f][p].push_back(*figures);
+                else
+                    std::fprintf(stderr, "%s did not run to its end on %s\n", qPrintable(players[p].name), fixtures[f].name);
+            }
+        }
+        std::fprintf(stderr, "run %d of %d done\n", run + 1, runs);
+    }
+
+    if (!launchOnly)
+        std::printf("%d s of playback, median of %d interleaved runs; CPU = player + X server\n", seconds, runs);
+    for (int f = 0; f < (launchOnly ? 0 : int(fixtures.size())); ++f) {
+        std::printf("\n%s, picture %dx%d\n", fixtures[f].name, fixtures[f].picture.width(), fixtures[f].picture.height());
+        std::printf("  %-8s %9s %9s %8s %13s %15s\n", "", "CPU s", "peak MB", "dropped", "first frame", "Korvalo / it");
+        std::map<int, double> cpu;
+        for (int p = 0; p < int(players.size()); ++p) {
+            std::vector<double> c, m, d, t;
+            for (const Figures& figures : results[f][p]) {
+                c.push_back(figures.cpuSeconds);
+                m.push_back(figures.peakMegabytes);
+                if (figures.dropped >= 0)
+                    d.push_back(figures.dropped);
+                if (figures.firstFrameMs >= 0)
+                    t.push_back(figures.firstFrameMs);
+            }
+            cpu[p] = Median(c);
+            const QString dropped = d.empty() ? "-" : QString::number(Median(d), 'f', 0);
+            const QString first = t.empty() ? "-" : QString::number(Median(t), 'f', 0) + " ms";
+            std::printf("  %-8s %9.2f %9.1f %8s %13s %15s\n", qPrintable(players[p].name), cpu[p], Median(m),
+                        qPrintable(dropped), qPrintable(first), p == 0 ? "" : qPrintable(Ratio(cpu[0], cpu[p]) + " (CPU)"));
+        }
+    }
+    if (!launchOnly)
+        std::printf("\nGoals: CPU <= 1.1 x floor per fixture, <= 1.05 x floor at full-screen size with no more drops;"
+                " H.264 at or below the best peer.\n");
+
+    // Korvalo itself, a file on its command line: launch to first frame, of which
+    // 500 ms are the designed pause before the page is written.
+    const QString korvalo = qEnvironmentVariable("KORVALO", QApplication::applicationDirPath() + "/../korvalo");
+    if (QFile::exists(korvalo)) {
+        std::vector<double> firstFrames;
+        const QString home = dir.filePath("home");
+        QDir().mkpath(home);
+        qputenv("HOME", home.toLocal8Bit());
+        for (int run = 0; run < runs; ++run) {
+            // The main window is centred; its picture's centre is 86 px left of the
+            // screen's centre and, below a menu bar of about 22 px, 9 px higher.
+            const QPoint centre(screen.width() / 2 - 86, screen.height() / 2 - 9);
+            const std::optional<Figures> figures =
+                Measure({"timeout", "-s", "INT", "4", korvalo, fixtures[1].file}, centre, dir.filePath("korvalo.txt"), 10);
+            if (figures && figures->firstFrameMs >= 0)
+                firstFrames.push_back(figures->firstFrameMs);
+        }
+        const double first = Median(firstFrames);
+        std::printf("korvalo FILE: launch to first frame %.0f ms, %.0f ms outside the 500 ms pause (goal <= 250 ms)\n",
+                    first, first - 500);
+    }
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 #include <cmath>
@@ -28,9 +30,45 @@ QToolButton* MakeButton(QWidget* parent, const char* name)
     return button;
 }
 
-QSlider* MakeSlider(QWidget* parent)
+// The position changes many times a second; the bar is repainted only when
+// its handle would be drawn somewhere else.
+class SeekBar : public QSlider {
+public:
+    explicit SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderValueChange && handleLeft() == m_paintedHandleLeft)
+            return;
+        QSlider::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_paintedHandleLeft = handleLeft();
+        QSlider::paintEvent(event);
+    }
+
+private:
+    int handleLeft() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this).left();
+    }
+
+    int m_paintedHandleLeft = -1;
+};
+
+// Whole seconds, as the times show them.
+long WholeSeconds(double seconds)
 {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    return std::isfinite(seconds) && seconds > 0 ? long(seconds) : 0;
+}
+
+QSlider* MakeSlider(QSlider* slider)
+{
     slider->setFocusPolicy(Qt::NoFocus);
     slider->setFixedHeight(MovieControls::Height);
     return slider;
@@ -42,9 +80,9 @@ MovieControls::MovieControls(QWidget* parent)
     : QWidget(parent)
     , m_playPause(MakeButton(this, "playPause"))
     , m_times(new QLabel(this))
-    , m_seekBar(MakeSlider(this))
+    , m_seekBar(MakeSlider(new SeekBar(this)))
     , m_mute(MakeButton(this, "mute"))
-    , m_volume(MakeSlider(this))
+    , m_volume(MakeSlider(new QSlider(Qt::Horizontal, this)))
 {
     setFixedHeight(Height);
     setAutoFillBackground(true);
@@ -99,12 +137,14 @@ void MovieControls::setPaused(bool paused)
 
 void MovieControls::setPosition(double seconds)
 {
+    const bool newSecond = WholeSeconds(seconds) != WholeSeconds(m_position);
     m_position = seconds;
     if (!m_seekBar->isSliderDown()) {
         const QSignalBlocker blocker(m_seekBar);
         m_seekBar->setValue(int(std::lround(seconds * 1000)));
     }
-    showTimes();
+    if (newSecond)
+        showTimes();
 }
 
 void MovieControls::setDuration(double seconds)
@@ -129,7 +169,7 @@ void MovieControls::setVolume(int percent)
 
 QString MovieControls::TimeText(double seconds)
 {
-    const long total = std::isfinite(seconds) && seconds > 0 ? long(seconds) : 0;
+    const long total = WholeSeconds(seconds);
     const long hours = total / 3600;
     const long minutes = total / 60 % 60;
     const QString secondsText = QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));

@@ -2,12 +2,15 @@
 
 #include "platform/filenamecodec.h"
 #include "platform/moviecontrols.h"
+#include "platform/movierenderer.h"
 #include "platform/moviesource.h"
 #include "platform/soundlibraries.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QTimer>
 
 #include <mpv/client.h>
@@ -16,8 +19,7 @@
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,10 +44,8 @@ constexpr std::chrono::seconds NothingPlayedTimeout(20);
 // input.
 constexpr const char* AllowedFormats = "format_whitelist=[flv,live_flv]";
 
-// libmpv renders fastest into rows and a buffer aligned to 64 bytes.
-constexpr std::size_t PixelAlignment = 64;
-
-enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached };
+enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
+                                 DroppedByOutput, DroppedByDecoder };
 
 // libmpv is freed on a thread of its own, since freeing it can wait on a network
 // read. Those threads are counted so the application can let them finish before
@@ -69,7 +69,7 @@ void WaitForTeardowns()
     teardowns.finished.wait_for(lock, std::chrono::seconds(3), [&] { return teardowns.running == 0; });
 }
 
-void FreeInBackground(mpv_handle* mpv, mpv_render_context* render)
+void FreeInBackground(mpv_handle* mpv, std::unique_ptr<MovieRenderer> renderer)
 {
     static std::once_flag waitAtExit;
     std::call_once(waitAtExit, [] { qAddPostRoutine(WaitForTeardowns); });
@@ -79,10 +79,9 @@ void FreeInBackground(mpv_handle* mpv, mpv_render_context* render)
         const std::lock_guard lock(teardowns.mutex);
         ++teardowns.running;
     }
-    std::thread([mpv, render, &teardowns] {
-        // The render context must go before the core it belongs to.
-        if (render)
-            mpv_render_context_free(render);
+    std::thread([mpv, renderer = std::move(renderer), &teardowns]() mutable {
+        // The renderer and its context must go before the core they belong to.
+        renderer.reset();
         mpv_terminate_destroy(mpv);
         const std::lock_guard lock(teardowns.mutex);
         --teardowns.running;
@@ -135,22 +134,90 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
         mpv_set_option_string(mpv, "demuxer-lavf-format", "flv");
 }
 
-// libmpv leaves the fourth byte of each pixel undefined (often 0), while the
-// image's format, and any copy of it such as a screenshot, needs it at 0xff.
-void MakeOpaque(uchar* pixels, QSize size, std::size_t stride)
+struct Core {
+    mpv_handle* mpv = nullptr;
+    mpv_render_context* render = nullptr;
+};
+
+// A core with its render context, paused, nothing loaded; on any thread.
+// Whatever could not be made is null.
+Core CreateCore()
 {
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(pixels + stride * std::size_t(y));
-        for (int x = 0; x < size.width(); ++x)
-            row[x] |= 0xff000000u;
+    Core core;
+    QuietSoundLibraries();
+    core.mpv = mpv_create();
+    if (!core.mpv)
+        return core;
+    SetComponentOptions(core.mpv, false);
+    if (mpv_initialize(core.mpv) < 0)
+        return core;
+    char apiType[] = MPV_RENDER_API_TYPE_SW;
+    mpv_render_param parameters[] = {
+        {MPV_RENDER_PARAM_API_TYPE, apiType},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&core.render, core.mpv, parameters) < 0)
+        core.render = nullptr;
+    return core;
+}
+
+// The core made ready ahead of the next movie, if any. Never destroyed, as a
+// movie may be torn down after main().
+std::mutex& SpareMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::future<Core>& SpareCore()
+{
+    static auto* spare = new std::future<Core>;
+    return *spare;
+}
+
+Core TakeCore()
+{
+    {
+        const std::lock_guard lock(SpareMutex());
+        if (SpareCore().valid())
+            return SpareCore().get();
     }
+    return CreateCore();
+}
+
+// Nothing was loaded into an unused core, so freeing it never waits on the network.
+void FreeSpareCore()
+{
+    const std::lock_guard lock(SpareMutex());
+    if (!SpareCore().valid())
+        return;
+    const Core core = SpareCore().get();
+    if (core.render)
+        mpv_render_context_free(core.render);
+    if (core.mpv)
+        mpv_terminate_destroy(core.mpv);
+}
+
+// The screen ignores the fourth byte of a pixel, which libmpv leaves
+// undefined; any other target, such as a grab, keeps it.
+bool PaintsToScreen(const QWidget& widget, const QPainter& painter)
+{
+    QBackingStore* store = widget.backingStore();
+    return store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
 }
 
 } // namespace
 
-void MovieWidget::AlignedFree::operator()(uchar* pixels) const
+void MovieWidget::PrepareLibmpv()
 {
-    std::free(pixels);
+    const std::lock_guard lock(SpareMutex());
+    if (SpareCore().valid())
+        return;
+    static std::once_flag freeAtExit;
+    std::call_once(freeAtExit, [] { qAddPostRoutine(FreeSpareCore); });
+    // Set here, as setlocale is not safe beside other threads using the locale.
+    std::setlocale(LC_NUMERIC, "C");
+    SpareCore() = std::async(std::launch::async, CreateCore);
 }
 
 MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent, const QString& folder)
@@ -176,13 +243,13 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
 
 MovieWidget::~MovieWidget()
 {
-    // Once the callbacks are cleared no libmpv thread can reach this widget;
-    // calls already queued die with it.
-    if (m_render)
-        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+    // Once detached and the callback cleared, no other thread can reach this
+    // widget; calls already queued die with it.
+    if (m_renderer)
+        m_renderer->detach();
     if (m_mpv) {
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        FreeInBackground(m_mpv, m_render);
+        FreeInBackground(m_mpv, std::move(m_renderer));
     }
 }
 
@@ -196,14 +263,9 @@ void MovieWidget::startPlayer(const QString& location)
     // libmpv refuses to start unless numbers are read and written the C way, and
     // QApplication has set the numeric locale from the environment.
     std::setlocale(LC_NUMERIC, "C");
-    QuietSoundLibraries();
-    m_mpv = mpv_create();
-    if (!m_mpv) {
-        showFailure();
-        return;
-    }
-    SetComponentOptions(m_mpv, m_autoStart);
-    if (mpv_initialize(m_mpv) < 0) {
+    const Core core = TakeCore();
+    m_mpv = core.mpv;
+    if (!core.render) {
         showFailure();
         return;
     }
@@ -216,20 +278,20 @@ void MovieWidget::startPlayer(const QString& location)
     mpv_observe_property(m_mpv, VideoConfigured, "vo-configured", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, AudioOutput, "current-ao", MPV_FORMAT_STRING);
     mpv_observe_property(m_mpv, EndReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, DroppedByOutput, "frame-drop-count", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, DroppedByDecoder, "decoder-frame-drop-count", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(m_mpv, &MovieWidget::OnWakeup, this);
 
-    char apiType[] = MPV_RENDER_API_TYPE_SW;
-    mpv_render_param parameters[] = {
-        {MPV_RENDER_PARAM_API_TYPE, apiType},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_create(&m_render, m_mpv, parameters) < 0) {
-        m_render = nullptr;
-        showFailure();
-        return;
-    }
-    mpv_render_context_set_update_callback(m_render, &MovieWidget::OnRenderUpdate, this);
+    m_renderer = std::make_unique<MovieRenderer>(core.render, [this] {
+        // On the render thread: only queue the showing for the user-interface thread.
+        if (!m_frameQueued.exchange(true))
+            QMetaObject::invokeMethod(this, &MovieWidget::showNewFrame, Qt::QueuedConnection);
+    });
+    updateTargetSize();
 
+    // Every core starts paused, so that one can be made before its page is known.
+    if (m_autoStart)
+        command({"set", "pause", "no"});
     const QByteArray file = EncodeFileName(location);
     command({"loadfile", file.constData()});
     QTimer::singleShot(NothingPlayedTimeout, this, [this] {
@@ -244,18 +306,6 @@ void MovieWidget::OnWakeup(void* context)
     auto* self = static_cast<MovieWidget*>(context);
     if (!self->m_eventsQueued.exchange(true))
         QMetaObject::invokeMethod(self, &MovieWidget::handleEvents, Qt::QueuedConnection);
-}
-
-void MovieWidget::OnRenderUpdate(void* context)
-{
-    auto* self = static_cast<MovieWidget*>(context);
-    if (!self->m_renderQueued.exchange(true)) {
-        QMetaObject::invokeMethod(self, [self] {
-            self->m_renderQueued = false;
-            if (mpv_render_context_update(self->m_render) & MPV_RENDER_UPDATE_FRAME)
-                self->renderFrame();
-        }, Qt::QueuedConnection);
-    }
 }
 
 void MovieWidget::handleEvents()
@@ -331,6 +381,12 @@ void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         // Sound is opened once the first audio has been decoded.
         m_hasPlayed = true;
         break;
+    case DroppedByOutput:
+        m_framesDropped[0] = int(number);
+        break;
+    case DroppedByDecoder:
+        m_framesDropped[1] = int(number);
+        break;
     case EndReached:
         // The last frame stays at the end, so a file that ends before anything
         // was shown or heard would otherwise leave a silent black area.
@@ -345,49 +401,29 @@ bool MovieWidget::playedAnything() const
     return m_hasPlayed || m_framesRendered > 0;
 }
 
-void MovieWidget::renderFrame()
+void MovieWidget::showNewFrame()
 {
+    m_frameQueued = false;
     if (!m_message.isEmpty())
         return;
-    const qreal ratio = devicePixelRatioF();
-    const QSize size = (QSizeF(pictureRect().size()) * ratio).toSize().expandedTo({1, 1});
-    if (m_frame.size() != size) {
-        const std::size_t stride = (std::size_t(size.width()) * 4 + PixelAlignment - 1) / PixelAlignment * PixelAlignment;
-        m_frame = QImage();
-        m_pixels.reset(static_cast<uchar*>(std::aligned_alloc(PixelAlignment, stride * size.height())));
-        std::memset(m_pixels.get(), 0, stride * size.height());
-        m_frame = QImage(m_pixels.get(), size.width(), size.height(), qsizetype(stride), QImage::Format_RGB32);
-        m_frame.setDevicePixelRatio(ratio);
-    }
-
-    mpv_render_frame_info next{};
-    mpv_render_context_get_info(m_render, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &next});
-    if ((next.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(next.flags & MPV_RENDER_FRAME_INFO_REDRAW))
-        ++m_framesRendered;
-
-    int surfaceSize[2] = {size.width(), size.height()};
-    char format[] = "bgr0";
-    std::size_t stride = std::size_t(m_frame.bytesPerLine());
-    int blockForTargetTime = 0;
-    mpv_render_param parameters[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, surfaceSize},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, m_pixels.get()},
-        // The user-interface thread never waits for a frame's display time.
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context_render(m_render, parameters);
-    MakeOpaque(m_pixels.get(), size, stride);
+    m_framesRendered = m_renderer->finishedVideoFrames();
+    // The window may have moved to a screen of another pixel ratio.
+    updateTargetSize();
     update(pictureRect());
+}
+
+void MovieWidget::updateTargetSize()
+{
+    const QSize size = (QSizeF(pictureRect().size()) * devicePixelRatioF()).toSize().expandedTo({1, 1});
+    if (m_renderer && size != m_targetSize) {
+        m_targetSize = size;
+        m_renderer->setTargetSize(size, devicePixelRatioF());
+    }
 }
 
 void MovieWidget::showFailure()
 {
     m_message = CannotPlayText;
-    m_frame = QImage();
-    m_pixels.reset();
     m_controls->setEnabled(false);
     if (m_mpv)
         command({"stop"});
@@ -433,16 +469,15 @@ void MovieWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect picture = pictureRect();
-    painter.fillRect(picture, Qt::black);
-    if (!m_message.isEmpty()) {
+    if (!m_message.isEmpty() || !m_renderer) {
+        painter.fillRect(picture, Qt::black);
         painter.setPen(Qt::white);
         painter.drawText(picture.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_message);
         return;
     }
-    if (m_frame.isNull())
-        return;
-    painter.drawImage(picture.topLeft(), m_frame);
-    if (m_framesRendered > 0 && !m_firstFramePainted) {
+    // libmpv draws the black bars itself, so only what no frame covers is filled.
+    const int framesDrawn = m_renderer->draw(painter, picture, !PaintsToScreen(*this, painter));
+    if (framesDrawn > 0 && !m_firstFramePainted) {
         m_firstFramePainted = true;
         emit firstFramePainted();
     }
@@ -451,9 +486,8 @@ void MovieWidget::paintEvent(QPaintEvent*)
 void MovieWidget::resizeEvent(QResizeEvent*)
 {
     m_controls->setGeometry(0, height() - ControlBarHeight, width(), ControlBarHeight);
-    // Redraw the shown frame at the new size; libmpv letterboxes it.
-    if (m_render && !m_frame.isNull())
-        renderFrame();
+    // The shown frame is rendered again at the new size; libmpv letterboxes it.
+    updateTargetSize();
 }
 
 void MovieWidget::mousePressEvent(QMouseEvent* event)

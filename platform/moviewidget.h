@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -9,6 +8,7 @@
 #include <memory>
 
 class MovieControls;
+class MovieRenderer;
 struct mpv_event;
 struct mpv_event_property;
 struct mpv_handle;
@@ -16,7 +16,8 @@ struct mpv_render_context;
 
 // The FLV movie of a player page, played by libmpv: the picture letterboxed on
 // black above a control bar. libmpv decodes on its own threads and renders in
-// software into an image this widget paints, so grab() shows the picture as seen.
+// software on a thread of ours into an image this widget paints, so grab()
+// shows the picture as seen.
 class MovieWidget : public QWidget {
     Q_OBJECT
 
@@ -27,6 +28,10 @@ public:
     // folder: where a relative source is found (see MovieLocation).
     MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr, const QString& folder = QString());
     ~MovieWidget() override;
+
+    // Starts making libmpv ready on a thread of its own for the next movie made,
+    // which then starts sooner. Does nothing while one is being made or waits.
+    static void PrepareLibmpv();
 
     const QString& source() const { return m_source; }
     // What libmpv is given to play; empty when the source's scheme is refused.
@@ -42,6 +47,8 @@ public:
     bool isMuted() const { return m_muted; }
     // Video frames rendered so far; redraws of a shown frame do not count.
     int framesRendered() const { return m_framesRendered; }
+    // Frames libmpv dropped because they were late, when shown or when decoded.
+    int framesDropped() const { return m_framesDropped[0] + m_framesDropped[1]; }
     // The area the picture is letterboxed into: all but the control bar.
     QRect pictureRect() const;
 
@@ -60,18 +67,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    struct AlignedFree {
-        void operator()(uchar* pixels) const;
-    };
-
     static void OnWakeup(void* context);
-    static void OnRenderUpdate(void* context);
 
     void startPlayer(const QString& location);
     void handleEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
-    void renderFrame();
+    void showNewFrame();
+    void updateTargetSize();
     void showFailure();
     bool playedAnything() const;
     void command(std::initializer_list<const char*> arguments);
@@ -81,12 +84,10 @@ private:
     bool m_autoStart;
     MovieControls* m_controls;
     mpv_handle* m_mpv = nullptr;
-    mpv_render_context* m_render = nullptr;
+    std::unique_ptr<MovieRenderer> m_renderer;
     std::atomic<bool> m_eventsQueued = false;
-    std::atomic<bool> m_renderQueued = false;
-
-    std::unique_ptr<uchar, AlignedFree> m_pixels;
-    QImage m_frame;
+    std::atomic<bool> m_frameQueued = false;
+    QSize m_targetSize;
     QString m_message;
     double m_position = 0;
     double m_duration = 0;
@@ -95,5 +96,6 @@ private:
     bool m_hasPlayed = false;
     std::int64_t m_entryId = 0;
     int m_framesRendered = 0;
+    int m_framesDropped[2] = {};
     bool m_firstFramePainted = false;
 };

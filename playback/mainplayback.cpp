@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "platform/dialogs.h"
 #include "platform/fileexists.h"
+#include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
 #include "playback/navigationguard.h"
@@ -17,6 +18,8 @@ void TMainForm::PlayFLV()
 {
     StatusBar1->setPanelText(0, QStringLiteral("Loading.."));
     StatusBar1->setPanelText(1, QString());
+    // The pause readies libmpv for the movie of the page written after it.
+    MovieWidget::PrepareLibmpv();
     QCoreApplication::processEvents();
     QThread::msleep(500);
 

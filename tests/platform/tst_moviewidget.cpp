@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -168,6 +169,11 @@ private slots:
     void pictureIsLetterboxed();
     void lastFrameStaysAtTheEnd();
     void grabOfAncestorShowsPicture();
+    void resizedPictureIsLetterboxedAgain_data();
+    void resizedPictureIsLetterboxedAgain();
+    void framesKeepComingWhileTheInterfaceIsBusy();
+    void preparedLibmpvPlaysAsAsked_data();
+    void preparedLibmpvPlaysAsAsked();
 
     void unplayableShowsMessage_data();
     void unplayableShowsMessage();
@@ -216,6 +222,14 @@ void TestMovieWidget::initTestCase()
         QString error;
         QVERIFY2(!MakeFlvFixture(m_dir.filePath(fixture.name), fixture.options, &error).isEmpty(), qPrintable(error));
     }
+}
+
+// The lit pixels span shown, give or take scaling blur.
+bool ShowsPictureIn(const QImage& picture, const QRect& shown)
+{
+    const QRect lit = LitBounds(picture);
+    return std::abs(lit.left() - shown.left()) <= 1 && std::abs(lit.top() - shown.top()) <= 1
+        && std::abs(lit.right() - shown.right()) <= 1 && std::abs(lit.bottom() - shown.bottom()) <= 1;
 }
 
 std::unique_ptr<MovieWidget> TestMovieWidget::show(const QString& source, bool autoStart, QSize size)
@@ -387,6 +401,72 @@ void TestMovieWidget::grabOfAncestorShowsPicture()
     QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
     const QImage shown = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.copy(movie->geometry().adjusted(0, 0, 0, -MovieWidget::ControlBarHeight)), Picture(*movie));
+}
+
+void TestMovieWidget::resizedPictureIsLetterboxedAgain_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("shown");
+    // 16:9 in 600 x 375: 600 x 337.5, bars of 18.75 above and below.
+    QTest::newRow("grown") << QSize(600, 395) << QRect(0, 19, 600, 337);
+    // 16:9 in 400 x 280: 400 x 225, bars of 27.5 above and below.
+    QTest::newRow("shrunk") << QSize(400, 300) << QRect(0, 28, 400, 225);
+}
+
+void TestMovieWidget::resizedPictureIsLetterboxedAgain()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, shown);
+    auto movie = show(fixture("wide.flv"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsPictureIn(Picture(*movie), QRect(0, 47, 500, 281)), Timeout);
+    movie->resize(size);
+    // Whatever the grab shows while the new size is rendered, it is the picture's size and opaque.
+    const QImage during = movie->grab().toImage();
+    QCOMPARE(during.size(), size);
+    QCOMPARE(reinterpret_cast<const QRgb*>(during.constScanLine(size.height() / 2))[size.width() - 2] >> 24, 0xffu);
+    QTRY_VERIFY2_WITH_TIMEOUT(ShowsPictureIn(Picture(*movie), shown),
+                              qPrintable(QDebug::toString(LitBounds(Picture(*movie)))), Timeout);
+}
+
+void TestMovieWidget::framesKeepComingWhileTheInterfaceIsBusy()
+{
+    auto movie = show(fixture("h264-aac.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0 && movie->position() > 0.2, Timeout);
+    const int before = movie->framesRendered();
+    // Half a second of a busy user-interface thread is a dozen frames of this movie.
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    QVERIFY2(movie->framesRendered() - before >= 4, qPrintable(QString::number(movie->framesRendered() - before)));
+    QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
+}
+
+void TestMovieWidget::preparedLibmpvPlaysAsAsked_data()
+{
+    QTest::addColumn<bool>("autoStart");
+    QTest::newRow("auto start") << true;
+    QTest::newRow("paused") << false;
+}
+
+void TestMovieWidget::preparedLibmpvPlaysAsAsked()
+{
+    QFETCH(bool, autoStart);
+    MovieWidget::PrepareLibmpv();
+    // A second request while one is prepared changes nothing.
+    MovieWidget::PrepareLibmpv();
+    auto movie = show(fixture("h264-aac.flv"), autoStart);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
+    if (autoStart) {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
+        QVERIFY(!movie->isPaused());
+    } else {
+        QTest::qWait(500);
+        QVERIFY(movie->isPaused());
+        QVERIFY(movie->position() < 0.1);
+    }
+    // The next movie, with nothing prepared, starts as well.
+    auto next = show(fixture("short.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(next->framesRendered() > 0, Timeout);
 }
 
 void TestMovieWidget::unplayableShowsMessage_data()
