@@ -30,7 +30,6 @@ e2e_shot "$WORK/before.png" "$area_x" "$area_y" 498 373
 e2e_open_file_menu "$window"
 xdotool key Right Right Return
 capture=$(e2e_wait_window "Screen Capture")
-sleep 0.5
 read -r cap_x cap_y < <(e2e_window_origin "$capture")
 cap_height=$(xwininfo -id "$capture" | awk '/Height:/ {print $2}')
 cap_width=$(xwininfo -id "$capture" | awk '/Width:/ {print $2}')
@@ -39,16 +38,19 @@ cap_menu=$((cap_height - 411))
 [ "$cap_menu" -gt 10 ] || fail "capture window $cap_height px high: no menu bar above its 411-px client area"
 
 # The picture shows 1:1 with its top-left at (9, 9) below the menu bar.
-e2e_shot "$WORK/shown.png" $((cap_x + 9)) $((cap_y + cap_menu + 9)) 498 373
-differing=$(compare -metric AE -fuzz 1% "$WORK/before.png" "$WORK/shown.png" null: 2>&1 | cut -d' ' -f1 || true)
-[ "${differing%.*}" -le 50 ] || fail "the capture window shows another picture ($differing pixels differ)"
+picture_shown() {
+    e2e_shot "$WORK/shown.png" $((cap_x + 9)) $((cap_y + cap_menu + 9)) 498 373
+    differing=$(compare -metric AE -fuzz 1% "$WORK/before.png" "$WORK/shown.png" null: 2>&1 | cut -d' ' -f1 || true)
+    [ "${differing%.*}" -le 50 ]
+}
+e2e_until 10 picture_shown || fail "the capture window shows another picture ($differing pixels differ)"
 
 # File > "Save As", a name without extension, JPG preselected.
-xdotool mousemove $((cap_x + 15)) $((cap_y + cap_menu / 2)) click 1
-sleep 0.5
-xdotool key Down Return
-e2e_wait_window "Save As" >/dev/null
-sleep 0.5
+e2e_click_menu $((cap_x + 15)) $((cap_y + cap_menu / 2))
+e2e_menu_keys Down Return
+save_as=$(e2e_wait_window "Save As")
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+e2e_until 10 has_focus "$save_as" || fail "the save dialog has no keyboard focus"
 xdotool type "$WORK/out/shot"
 xdotool key Return
 for _ in $(seq 50); do [ -s "$WORK/out/shot.jpg" ] && break; sleep 0.1; done
@@ -62,11 +64,11 @@ awk -v e="$error" 'BEGIN { exit !(e < 0.03) }' || fail "the saved picture is not
 xdotool search --onlyvisible --name "^Screen Capture\$" >/dev/null || fail "the capture window closed on saving"
 
 # Edit > "Copy To Clipbpard": another program gets the same pixels.
-xdotool mousemove $((cap_x + 15)) $((cap_y + cap_menu / 2)) click 1
-sleep 0.5
-xdotool key Right Down Return
-sleep 0.5
-xclip -selection clipboard -t image/png -o >"$WORK/pasted.png" || fail "nothing on the clipboard"
+e2e_click_menu $((cap_x + 15)) $((cap_y + cap_menu / 2))
+e2e_menu_keys Right
+e2e_menu_keys Down Return
+pasted() { xclip -selection clipboard -t image/png -o >"$WORK/pasted.png" 2>/dev/null; }
+e2e_until 10 pasted || fail "nothing on the clipboard"
 [ "$(identify -format '%wx%h' "$WORK/pasted.png")" = 498x373 ] || fail "the clipboard holds $(identify "$WORK/pasted.png")"
 differing=$(e2e_differing_pixels "$WORK/shown.png" "$WORK/pasted.png")
 [ "${differing%.*}" = 0 ] || fail "the pasted picture differs from the one shown ($differing pixels)"

@@ -31,19 +31,17 @@ xdotool key Down Down Return
 e2e_wait_window "Open FLV URL" >/dev/null
 xdotool type --delay 5 "$url"
 xdotool key Tab space
-sleep 2.5
-[ -z "$(xdotool search --onlyvisible --name '^Open FLV URL$' 2>/dev/null)" ] || fail "the dialog stayed open"
+dialog_closed() { [ -z "$(xdotool search --onlyvisible --name '^Open FLV URL$' 2>/dev/null)" ]; }
+e2e_until 15 dialog_closed || fail "the dialog stayed open"
 e2e_player_area_moves "$window" "opened address"
 printf '%s\r\n' "$url" >"$WORK/expected"
-cmp -s "$WORK/expected" "$WORK/app/Url.dat" || fail "Url.dat holds '$(od -c "$WORK/app/Url.dat" | head)'"
+e2e_until 10 cmp -s "$WORK/expected" "$WORK/app/Url.dat" || fail "Url.dat holds '$(od -c "$WORK/app/Url.dat" | head)'"
 
 # Favorites > "Add To Favorites": Right from the File menu opens Favorites.
 e2e_open_file_menu "$window"
-xdotool key Right
-sleep 0.3
-xdotool key Return
-sleep 0.5
-cmp -s "$WORK/expected" "$WORK/app/Favorites.dat" || fail "Favorites.dat holds '$(od -c "$WORK/app/Favorites.dat" | head)'"
+e2e_menu_keys Right
+e2e_menu_keys Return
+e2e_until 10 cmp -s "$WORK/expected" "$WORK/app/Favorites.dat" || fail "Favorites.dat holds '$(od -c "$WORK/app/Favorites.dat" | head)'"
 
 # File > Exit, then a new start plays the favourite: the menu's last entry.
 e2e_exit_through_menu "$window"
@@ -52,10 +50,8 @@ e2e_launch
 window=$(e2e_wait_window "Korvalo v1.0")
 sleep 1.5
 e2e_open_file_menu "$window"
-xdotool key Right
-sleep 0.3
-xdotool key Up Return
-sleep 2.5
+e2e_menu_keys Right
+e2e_menu_keys Up Return
 e2e_player_area_moves "$window" "favourite after restart"
 cmp -s "$WORK/expected" "$WORK/app/Favorites.dat" || fail "Favorites.dat changed"
 cmp -s "$WORK/expected" "$WORK/app/Url.dat" || fail "Url.dat changed"

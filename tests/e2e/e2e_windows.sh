@@ -28,18 +28,23 @@ frame_of() {
     w=$(xwininfo -id "$1" | awk '/Width:/ {print $2}')
     h=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
     read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    [ -n "$bottom" ] || fail "window $1 has no frame"
+    [ -n "$bottom" ] || return 1
     FRAME_X=$((x - left)); FRAME_Y=$((y - top))
     FRAME_W=$((w + left + right)); FRAME_H=$((h + top + bottom))
 }
 
 # expect_centred WINDOW WHAT: the frame's margins to the screen's edges are
 # equal, to a pixel.
-expect_centred() {
-    frame_of "$1"
+# The window manager frames and places a window in its own time, so this waits
+# for the frame a little before judging.
+centred_now() {
+    frame_of "$1" || return 1
     local dx=$((FRAME_X - (1280 - FRAME_X - FRAME_W))) dy=$((FRAME_Y - (1024 - FRAME_Y - FRAME_H)))
-    [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
-        fail "$2: frame at $FRAME_X,$FRAME_Y ${FRAME_W}x$FRAME_H is not centred on 1280x1024"
+    [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ]
+}
+expect_centred() {
+    e2e_until 5 centred_now "$1" ||
+        fail "$2: frame at ${FRAME_X:-?},${FRAME_Y:-?} ${FRAME_W:-?}x${FRAME_H:-?} is not centred on 1280x1024"
 }
 
 e2e_launch "$WORK/clip.flv"

@@ -66,7 +66,9 @@ e2e_wait_window() {
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
-    fail "no window named '$1' appeared"
+    local state="korvalo has ended"
+    [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null && state="korvalo still runs"
+    fail "no window named '$1' appeared ($state; its output: $(tail -c 600 "$WORK/korvalo.log" 2>/dev/null))"
 }
 
 # e2e_wait_exit SECONDS: waits for korvalo to end; its exit code goes to
@@ -111,12 +113,49 @@ e2e_client_origin() {
     CLIENT_Y=$((y + MENU_HEIGHT))
 }
 
+# e2e_until SECONDS COMMAND...: runs the command every 0.1 s until it
+# succeeds; false when it never did in that time.
+e2e_until() {
+    local tries=$(($1 * 10))
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# e2e_shown_windows: korvalo's visible windows, open menus included.
+e2e_shown_windows() {
+    xdotool search --onlyvisible --classname '^korvalo$' 2>/dev/null | sort | tr '\n' ' '
+}
+
+e2e_windows_differ_from() {
+    [ "$(e2e_shown_windows)" != "$1" ]
+}
+
+# e2e_menu_keys KEYS...: presses keys that open, leave or close a menu, and
+# waits until the shown windows change, however busy the machine is.
+e2e_menu_keys() {
+    local before
+    before=$(e2e_shown_windows)
+    xdotool key "$@"
+    e2e_until 10 e2e_windows_differ_from "$before" || fail "keys $* opened or closed no menu"
+}
+
+# e2e_click_menu X Y: clicks a menu bar's entry and waits until its menu shows.
+e2e_click_menu() {
+    local before
+    before=$(e2e_shown_windows)
+    xdotool mousemove "$1" "$2" click 1
+    e2e_until 10 e2e_windows_differ_from "$before" || fail "no menu opened at $1,$2"
+}
+
 # e2e_open_file_menu WINDOW: clicks the File menu open; Right moves on to
 # Favorites, Up wraps to a menu's last entry.
 e2e_open_file_menu() {
     e2e_client_origin "$1"
-    xdotool mousemove $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2)) click 1
-    sleep 0.5
+    e2e_click_menu $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2))
 }
 
 # e2e_player_area_moves WINDOW WHAT: two shots of the player area a second
