@@ -19,7 +19,8 @@ korvalo_need_packages() {
 KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     libmpv-dev libgumbo-dev libjpeg62-turbo-dev)
 KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
-KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils)
+KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libx11-dev
+    clang libclang-rt-14-dev llvm-14)
 
 # Configures (once) and builds the tree in ./build.
 korvalo_build() {

@@ -15,7 +15,7 @@ echo "$kills kills from seed $seed (KORVALO_KILLS, KORVALO_KILL_SEED)"
 e2e_start_x 1024 768
 e2e_install
 mkdir -p "$WORK/videos"
-e2e_fixture "$WORK/videos/clip.flv" 60
+e2e_fixture "$WORK/videos/clip.flv" 10
 clip="$WORK/videos/clip.flv"
 app="$WORK/app"
 
@@ -29,15 +29,15 @@ printf '%s\r\n' "$WORK/videos" >"$WORK/recent-new"
 # Milliseconds since the epoch.
 now_ms() { date +%s%3N; }
 
-# start: both lists back to their old state, then korvalo playing the clip,
-# which makes "Add To Favorites" available. Its start-up must have cleared
-# what a killed write left behind.
+# start SECONDS: both lists back to their old state, then korvalo started on
+# the clip; after SECONDS it plays, which makes "Add To Favorites" available.
+# Its start-up must have cleared what a killed write left behind.
 start() {
     cp "$WORK/favorites-old" "$app/Favorites.dat"
     cp "$WORK/recent-old" "$app/Recent.dat"
     e2e_launch "$clip"
     window=$(e2e_wait_window "Korvalo v1.0")
-    sleep 1.5
+    sleep "$1"
     local left
     left=$(find "$app" -mindepth 1 -name '*.tmp*' -printf '%f ')
     [ -z "$left" ] || fail "left after the start-up: $left"
@@ -55,18 +55,24 @@ press() {
     fi
     SENT=$(now_ms)
     xdotool key "$@"
-    [ -z "$killer" ] || wait "$killer" || true
+    [ -z "$killer" ] || { wait "$killer" || true; } 2>/dev/null
+}
+
+# Keys wait in the queue while a menu opens, so only the click needs a pause.
+open_file_menu() {
+    e2e_client_origin "$window"
+    xdotool mousemove $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2)) click 1
+    sleep 0.2
 }
 
 add_favourite() {
-    e2e_open_file_menu "$window"
+    open_file_menu
     xdotool key Right
-    sleep 0.4
     press Return
 }
 
 exit_through_menu() {
-    e2e_open_file_menu "$window"
+    open_file_menu
     press Up Return
 }
 
@@ -89,7 +95,7 @@ whole() {
 
 # How long each write takes from the key that starts it sets the span the
 # kills are spread over.
-start
+start 1.5
 add_favourite
 add_span=$(settle_ms "$app/Favorites.dat" "$WORK/favorites-new")
 exit_through_menu
@@ -99,12 +105,13 @@ echo "writes end ${add_span} ms after Add To Favorites, ${exit_span} ms after Ex
 
 old=0 new=0
 for k in $(seq "$kills"); do
-    start
     # Up to 1.5 times the span, so kills land before, during and after the write.
     if [ $((k % 2)) = 1 ]; then
+        start 1.2
         file=Favorites.dat KILL_AFTER=$((RANDOM % (add_span * 3 / 2 + 1)))
         add_favourite
     else
+        start 0.3
         file=Recent.dat KILL_AFTER=$((RANDOM % (exit_span * 3 / 2 + 1)))
         exit_through_menu
     fi
@@ -123,7 +130,7 @@ for k in $(seq "$kills"); do
         cmp -s "$app/Favorites.dat" "$WORK/favorites-old" || fail "Favorites.dat changed by closing"
     fi
 done
-start
+start 0.3
 kill "$APP_PID"
 echo "$kills kills: $old left the old list, $new the new one, none torn, nothing left behind"
 echo "PASS"
