@@ -22,38 +22,103 @@ struct GumboOutputDeleter {
 };
 
 // A page names a file by its bytes, which need not be UTF-8, while the parser
-// would turn every stray byte into U+FFFD. Stray bytes therefore cross the
-// parser as private-use characters U+10FE80 to U+10FEFF and are turned back
-// into the file-name codec's escapes afterwards.
-constexpr char32_t StrayByteBase = 0x10FE00;
+// would turn every stray byte into U+FFFD and every CR or CR LF into LF. So the
+// page crosses the parser with private-use characters standing in for them:
+// stray byte b as U+10FE00 + b (b >= 0x80); a CR keeps its place and is
+// followed by U+10FE0D, so the LF the parser leaves is known to have been a CR;
+// a character of that range the page really holds is preceded by U+10FE00, so
+// it is never mistaken for one of the others. The parser also turns control
+// characters and noncharacters into U+FFFD: each of those crosses as its UTF-8
+// bytes, every byte b as U+10FE00 + b.
+constexpr char32_t CarrierBase = 0x10FE00;
+constexpr char32_t CarrierEscape = CarrierBase;
+constexpr char32_t CarriedCr = CarrierBase + '\r';
 
-QByteArray CarryStrayBytes(const QByteArray& html)
+bool IsCarrier(char32_t codePoint)
 {
-    if (QByteArrayView(html).isValidUtf8())
-        return html;
-    QString text = DecodeFileName(html);
+    return codePoint >= CarrierBase && codePoint <= CarrierBase + 0xFF;
+}
+
+// What the parser would replace by U+FFFD (NUL aside, which no name holds).
+bool IsReplacedByParser(char32_t c)
+{
+    return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || (c >= 0x7F && c <= 0x9F)
+        || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+void Append(QString& text, char32_t codePoint)
+{
+    if (QChar::requiresSurrogates(codePoint)) {
+        text += QChar(QChar::highSurrogate(codePoint));
+        text += QChar(QChar::lowSurrogate(codePoint));
+    } else {
+        text += QChar(char16_t(codePoint));
+    }
+}
+
+// The code point at text[i] and how many units it takes; a lone surrogate
+// stands for itself.
+char32_t CodePointAt(const QString& text, qsizetype i, int* units)
+{
+    const char16_t unit = text.at(i).unicode();
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(unit, text.at(i + 1).unicode());
+    }
+    *units = 1;
+    return unit;
+}
+
+QByteArray CarryBytes(const QByteArray& html)
+{
+    const QString text = DecodeFileName(html);
     QString carried;
-    carried.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isLowSurrogate() && c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
-            const char32_t codePoint = StrayByteBase + (c.unicode() - 0xDC00);
-            carried += QString::fromUcs4(&codePoint, 1);
+    carried.reserve(text.size() + text.size() / 8);
+    int units = 0;
+    for (qsizetype i = 0; i < text.size(); i += units) {
+        const char32_t c = CodePointAt(text, i, &units);
+        if (units == 1 && c >= 0xDC80 && c <= 0xDCFF) {
+            Append(carried, CarrierBase + (c - 0xDC00));
+        } else if (c == '\r') {
+            carried += QLatin1Char('\r');
+            Append(carried, CarriedCr);
+        } else if (IsReplacedByParser(c)) {
+            for (const char byte : QString(text.sliced(i, units)).toUtf8())
+                Append(carried, CarrierBase + uchar(byte));
         } else {
-            carried += c;
+            if (IsCarrier(c))
+                Append(carried, CarrierEscape);
+            Append(carried, c);
         }
     }
     return carried.toUtf8();
 }
 
-QString RestoreStrayBytes(QString text)
+QString RestoreBytes(const QString& text)
 {
-    const QString high(QChar(QChar::highSurrogate(StrayByteBase + 0x80)));
-    for (qsizetype i = text.indexOf(high); i >= 0 && i + 1 < text.size(); i = text.indexOf(high, i + 1)) {
-        const char16_t low = text.at(i + 1).unicode();
-        if (low >= 0xDE80 && low <= 0xDEFF)
-            text.replace(i, 2, QChar(char16_t(0xDC00 + (low - 0xDE00))));
+    QString restored;
+    restored.reserve(text.size());
+    int units = 0;
+    for (qsizetype i = 0; i < text.size(); i += units) {
+        const char32_t c = CodePointAt(text, i, &units);
+        const bool last = i + units >= text.size();
+        int nextUnits = 0;
+        const char32_t next = last ? 0 : CodePointAt(text, i + units, &nextUnits);
+        if (c == CarrierEscape && !last) {
+            Append(restored, next);
+            units += nextUnits;
+        } else if (c == '\n' && next == CarriedCr) {
+            restored += QLatin1Char('\r');
+            units += nextUnits;
+        } else if (IsCarrier(c) && c >= CarrierBase + 0x80) {
+            restored += QChar(char16_t(0xDC00 + (c - CarrierBase)));
+        } else if (IsCarrier(c) && c != CarrierBase && c != CarriedCr) {
+            restored += QChar(char16_t(c - CarrierBase));
+        } else {
+            Append(restored, c);
+        }
     }
-    return text;
+    return restored;
 }
 
 std::optional<QString> Attribute(const GumboNode* element, const char* name)
@@ -61,7 +126,9 @@ std::optional<QString> Attribute(const GumboNode* element, const char* name)
     const GumboAttribute* attribute = gumbo_get_attribute(&element->v.element.attributes, name);
     if (attribute == nullptr)
         return std::nullopt;
-    return RestoreStrayBytes(QString::fromUtf8(attribute->value));
+    // A carried character came back as one stray byte per UTF-8 byte; joined
+    // again, those bytes are that character.
+    return DecodeFileName(EncodeFileName(RestoreBytes(QString::fromUtf8(attribute->value))));
 }
 
 bool IsElement(const GumboNode* node, GumboTag tag)
@@ -142,7 +209,7 @@ QColor Background(const GumboNode* root)
 
 HostedPage ReadHostedPage(const QByteArray& bytes)
 {
-    const QByteArray html = CarryStrayBytes(bytes);
+    const QByteArray html = CarryBytes(bytes);
     const std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
         gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), static_cast<size_t>(html.size())));
     HostedPage page;
