@@ -130,7 +130,22 @@ for k in $(seq "$kills"); do
         cmp -s "$app/Favorites.dat" "$WORK/favorites-old" || fail "Favorites.dat changed by closing"
     fi
 done
-start 0.3
+
+# A kill rarely lands between naming the new file and renaming it: what it
+# leaves then is made here, by a process that has ended, beside a file of a
+# process that still runs, which must stay.
+sleep 0 &
+ended=$!
+wait "$ended"
+cp "$WORK/favorites-new" "$app/Favorites.dat.tmp-$ended-0"
+cp "$WORK/recent-new" "$app/Recent.dat.tmp-$ended-3"
+cp "$WORK/recent-new" "$app/Recent.dat.tmp-$$-0"
+e2e_launch "$clip"
+window=$(e2e_wait_window "Korvalo v1.0")
+sleep 0.3
+left=$(find "$app" -mindepth 1 -name "*.tmp-$ended-*" -printf '%f ')
+[ -z "$left" ] || fail "left after the start-up: $left"
+[ -e "$app/Recent.dat.tmp-$$-0" ] || fail "the start-up removed a running process's file"
 kill "$APP_PID"
 echo "$kills kills: $old left the old list, $new the new one, none torn, nothing left behind"
 echo "PASS"
