@@ -33,7 +33,7 @@ QString DecodeLine(QByteArrayView line, Decoding decoding)
     case Decoding::Ascii:
         return QString::fromLatin1(line);
     case Decoding::Utf8:
-        return QString::fromUtf8(line);
+        return DecodeValidUtf8(line);
     case Decoding::FileName:
         break;
     }

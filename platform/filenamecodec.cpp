@@ -74,11 +74,22 @@ bool IsEscapedByte(char16_t unit)
 
 } // namespace
 
+QString DecodeValidUtf8(QByteArrayView bytes)
+{
+    const QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+    qsizetype leading = 0;
+    while (bytes.sliced(leading * 3).startsWith(byteOrderMark))
+        ++leading;
+    if (leading == 0)
+        return QString::fromUtf8(bytes);
+    return QString(leading, QChar(0xFEFF)) + QString::fromUtf8(bytes.sliced(leading * 3));
+}
+
 QString DecodeFileName(QByteArrayView bytes)
 {
     // Nearly every name is valid UTF-8: Qt's own decoder is much faster.
     if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+        return DecodeValidUtf8(bytes);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype ascii = 0;
@@ -101,8 +112,13 @@ QString DecodeFileName(QByteArrayView bytes)
             ++i;
             continue;
         }
-        const char32_t units[1] = {codePoint};
-        name.append(QString::fromUcs4(units, 1));
+        // By hand: Qt's decoders would drop a U+FEFF as a byte-order mark.
+        if (QChar::requiresSurrogates(codePoint)) {
+            name.append(QChar(QChar::highSurrogate(codePoint)));
+            name.append(QChar(QChar::lowSurrogate(codePoint)));
+        } else {
+            name.append(QChar(char16_t(codePoint)));
+        }
         i += length;
     }
     return name;

@@ -14,6 +14,11 @@
 QString DecodeFileName(QByteArrayView bytes);
 QByteArray EncodeFileName(QStringView name);
 
+// Bytes already known to be valid UTF-8, as text. Unlike QString::fromUtf8,
+// which drops a leading U+FEFF as a byte-order mark, every U+FEFF stays: in a
+// name it is a character like any other.
+QString DecodeValidUtf8(QByteArrayView bytes);
+
 // How a name is shown in a list: control characters (a newline, say) and
 // undecodable bytes are shown as U+FFFD; the name itself stays as it is.
 QString DisplayFileName(const QString& name);

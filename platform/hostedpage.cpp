@@ -27,7 +27,9 @@ struct GumboOutputDeleter {
 // stray byte b as U+10FE00 + b (b >= 0x80); a CR keeps its place and is
 // followed by U+10FE0D, so the LF the parser leaves is known to have been a CR;
 // a character of that range the page really holds is preceded by U+10FE00, so
-// it is never mistaken for one of the others.
+// it is never mistaken for one of the others. The parser also turns control
+// characters and noncharacters into U+FFFD: each of those crosses as its UTF-8
+// bytes, every byte b as U+10FE00 + b.
 constexpr char32_t CarrierBase = 0x10FE00;
 constexpr char32_t CarrierEscape = CarrierBase;
 constexpr char32_t CarriedCr = CarrierBase + '\r';
@@ -35,6 +37,13 @@ constexpr char32_t CarriedCr = CarrierBase + '\r';
 bool IsCarrier(char32_t codePoint)
 {
     return codePoint >= CarrierBase && codePoint <= CarrierBase + 0xFF;
+}
+
+// What the parser would replace by U+FFFD (NUL aside, which no name holds).
+bool IsReplacedByParser(char32_t c)
+{
+    return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || (c >= 0x7F && c <= 0x9F)
+        || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
 }
 
 void Append(QString& text, char32_t codePoint)
@@ -73,6 +82,9 @@ QByteArray CarryBytes(const QByteArray& html)
         } else if (c == '\r') {
             carried += QLatin1Char('\r');
             Append(carried, CarriedCr);
+        } else if (IsReplacedByParser(c)) {
+            for (const char byte : QString(text.sliced(i, units)).toUtf8())
+                Append(carried, CarrierBase + uchar(byte));
         } else {
             if (IsCarrier(c))
                 Append(carried, CarrierEscape);
@@ -100,6 +112,8 @@ QString RestoreBytes(const QString& text)
             units += nextUnits;
         } else if (IsCarrier(c) && c >= CarrierBase + 0x80) {
             restored += QChar(char16_t(0xDC00 + (c - CarrierBase)));
+        } else if (IsCarrier(c) && c != CarrierBase && c != CarriedCr) {
+            restored += QChar(char16_t(c - CarrierBase));
         } else {
             Append(restored, c);
         }
@@ -112,7 +126,9 @@ std::optional<QString> Attribute(const GumboNode* element, const char* name)
     const GumboAttribute* attribute = gumbo_get_attribute(&element->v.element.attributes, name);
     if (attribute == nullptr)
         return std::nullopt;
-    return RestoreBytes(QString::fromUtf8(attribute->value));
+    // A carried character came back as one stray byte per UTF-8 byte; joined
+    // again, those bytes are that character.
+    return DecodeFileName(EncodeFileName(RestoreBytes(QString::fromUtf8(attribute->value))));
 }
 
 bool IsElement(const GumboNode* node, GumboTag tag)

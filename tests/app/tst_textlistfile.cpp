@@ -98,6 +98,11 @@ void TestTextListFile::parsesBytes_data()
         << QByteArray("\xc3\xa9\r\nx\xe9y\r\nplain\r\n")
         << QStringList{QString::fromUtf8("é"), QStringLiteral("x") + QChar(0xDCE9) + QStringLiteral("y"), "plain"};
     QTest::newRow("ascii before nul, stray byte after") << QByteArray("a\r\nb\0\xff\r\n", 7) << QStringList{"a", "b"};
+    QTest::newRow("a line's first U+FEFF is a letter, not a byte-order mark")
+        << QByteArray("\xef\xbb\xbf" "a.flv\r\n\xef\xbb\xbf" "b.flv\r\n")
+        << QStringList{QChar(0xFEFF) + QStringLiteral("a.flv"), QChar(0xFEFF) + QStringLiteral("b.flv")};
+    QTest::newRow("U+FEFF first in a list with stray bytes")
+        << QByteArray("\xef\xbb\xbf" "a\xff\r\n") << QStringList{QChar(0xFEFF) + QStringLiteral("a") + QChar(0xDCFF)};
     QTest::newRow("split multibyte sequence is two stray bytes")
         << QByteArray("\xc3\r\n\xa9\r\n") << QStringList{QString(QChar(0xDCC3)), QString(QChar(0xDCA9))};
 }

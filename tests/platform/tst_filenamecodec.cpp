@@ -30,6 +30,12 @@ void TestFileNameCodec::roundTrip_data()
     QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << true;
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << true;
     QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << true;
+    // U+FEFF is a letter of the name wherever it stands, never a byte-order mark.
+    QTest::newRow("U+FEFF first") << QByteArray("\xef\xbb\xbf" "clip.flv") << false;
+    QTest::newRow("U+FEFF twice first") << QByteArray("\xef\xbb\xbf\xef\xbb\xbfx") << false;
+    QTest::newRow("U+FEFF alone") << QByteArray("\xef\xbb\xbf") << false;
+    QTest::newRow("U+FEFF after a stray byte") << QByteArray("\xff\xef\xbb\xbfx") << true;
+    QTest::newRow("U+FEFF first, a stray byte later") << QByteArray("\xef\xbb\xbfx\xff") << true;
 }
 
 void TestFileNameCodec::roundTrip()
@@ -49,6 +55,7 @@ void TestFileNameCodec::validUtf8ReadsAsText()
 {
     QCOMPARE(DecodeFileName("caf\xc3\xa9.flv"), QString::fromUtf8("caf\xc3\xa9.flv"));
     QCOMPARE(EncodeFileName(QString::fromUtf8("\xf0\x9f\x8e\xac")), QByteArray("\xf0\x9f\x8e\xac"));
+    QCOMPARE(DecodeFileName("\xef\xbb\xbf" "a"), QChar(0xFEFF) + QStringLiteral("a"));
     // Two different undecodable names stay two different texts.
     QVERIFY(DecodeFileName("a\xe9") != DecodeFileName("a\xe8"));
 }

@@ -21,6 +21,7 @@ void TestFlvFixture::makesFlvInCodecs_data()
     QTest::newRow("h264 + aac") << int(FlvCodecs::H264Aac) << "h264,aac";
     QTest::newRow("screen video + nellymoser") << int(FlvCodecs::ScreenVideoNelly) << "flashsv,nellymoser";
     QTest::newRow("sorenson + adpcm") << int(FlvCodecs::SorensonAdpcm) << "flv1,adpcm_swf";
+    QTest::newRow("screen video + adpcm") << int(FlvCodecs::ScreenVideoAdpcm) << "flashsv,adpcm_swf";
 }
 
 void TestFlvFixture::makesFlvInCodecs()

@@ -16,6 +16,8 @@ QStringList CodecArguments(FlvCodecs codecs)
         return {"-c:v", "flashsv", "-c:a", "nellymoser", "-ar", "22050"};
     case FlvCodecs::SorensonAdpcm:
         return {"-c:v", "flv1", "-q:v", "5", "-c:a", "adpcm_swf", "-ar", "22050"};
+    case FlvCodecs::ScreenVideoAdpcm:
+        return {"-c:v", "flashsv", "-c:a", "adpcm_swf", "-ar", "22050"};
     }
     return {};
 }

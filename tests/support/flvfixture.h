@@ -9,6 +9,7 @@ enum class FlvCodecs {
     H264Aac,          // H.264 + AAC
     ScreenVideoNelly, // Flash Screen Video + Nellymoser
     SorensonAdpcm,    // Sorenson H.263 + Flash ADPCM
+    ScreenVideoAdpcm, // Flash Screen Video + Flash ADPCM
 };
 
 struct FlvFixtureOptions {

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Writes the seed inputs and the dictionary of one fuzz target:
+#   makeseeds.sh NAME FOLDER   (FOLDER.dict beside FOLDER)
+# Seeds are made here rather than kept as files, one printf each.
+set -euo pipefail
+name=$1 folder=$2
+rm -rf "$folder"
+mkdir -p "$folder"
+count=0
+seed() {
+    count=$((count + 1))
+    printf -- "$1" >"$folder/seed$count"
+}
+dict() {
+    printf '%s\n' "$@" >"$folder.dict"
+}
+
+# Characters the page host carries specially: just below, at both ends of and
+# just above U+10FE80..U+10FEFF, in UTF-8.
+below='\xf4\x8f\xb9\xbf' first='\xf4\x8f\xba\x80' last='\xf4\x8f\xbb\xbf' above='\xf4\x8f\xbc\x80'
+names=(
+    '/home/ann/Videos/clip.flv'
+    'car\rret.flv' 'two\r\nlines.flv' 'new\nline.flv' '\x01\x02\x1f\x7f.flv' 'tab\tand space .flv'
+    'stray \x80\xfe\xff.flv' 'cut \xc3.flv' 'overlong \xc0\xaf.flv' 'surrogate \xed\xa0\x80.flv'
+    "near $below$first$last$above.flv" "$first" "$last\r" 'caf\xc3\xa9 \xe6\x98\xa0\xe7\x94\xbb.flv'
+    'a&b;c&amp;d&#39;e&lt;.flv' "q'u\"o<t>e.flv" '100%% #1 ?x=y.flv' 'a&autoStart=false&b.flv' '&autoStart=true'
+    'http://example.com/a.flv?x=1&y=2#frag' 'HTTP://Example.com/A.FLV' 'rtmp://host/app/stream'
+    'relative/clip.flv' '-' '--x.flv' '\xef\xbf\xbd' '\xef\xbf\xbe\xef\xbf\xbf'
+)
+
+case $name in
+textlistfile)
+    seed ''
+    seed '/home/ann/a.flv\r\n'
+    seed 'one\rtwo\nthree\r\n\r\nfour'
+    seed '\n\r\r\n\n'
+    seed 'before\0after\r\n'
+    seed 'caf\xc3\xa9\r\n\xff\xfe\r\nplain\r\n'
+    for text in "${names[@]}"; do seed "$text\r\n"; done
+    dict '"\x0d"' '"\x0a"' '"\x0d\x0a"' '"\x00"' '"\xff"' '"\xc3\xa9"' "\"$first\"" "\"$last\""
+    ;;
+hostedpage)
+    for text in "${names[@]}"; do seed "$text"; done
+    seed "<HTML><CENTER>\r\n<BODY BGCOLOR='#000000'>\r\n<TABLE><TR><TD>\r\n<object type='application/x-shockwave-flash' width='500' height='395'\r\nwmode='transparent' data='flvplayer.swf?file=/a/b.flv&amp;autoStart=true'>\r\n<param name='movie' value='flvplayer.swf?file=/a/b.flv&amp;autoStart=true' />\r\n</object>\r\n</TD></TR></TABLE>\r\n</BODY></HTML>\r\n"
+    seed "<object type='APPLICATION/X-SHOCKWAVE-FLASH' width=' 12px' height='50%%'><param name='MOVIE' value='flvplayer.swf?autoStart=false&file=x'></object>"
+    seed "<body bgcolor='red'><object type='application/x-shockwave-flash' data='other.swf?file=x'></object><object type='application/x-shockwave-flash' data='flvplayer.swf?file=&#x10FE80;&#13;'></object>"
+    seed "<object type='application/x-shockwave-flash' width='99999999999999' data='flvplayer.swf?file=a&autoStart=true&autoStart=x'></object>"
+    dict '"\x0d"' '"\x0a"' '"\x0d\x0a"' '"&amp;"' '"&#13;"' '"&#x10FE80;"' '"&autoStart="' '"file="' '"flvplayer.swf?"' \
+        '"<object"' '"data=\x27"' '"\x27>"' '"\xff"' "\"$below\"" "\"$first\"" "\"$last\"" "\"$above\""
+    ;;
+pathparts)
+    for text in "${names[@]}"; do seed "$text"; done
+    seed '://'
+    seed '1ab://x'
+    seed 'a+b.c-d://x/y/'
+    seed '/a://b/c.flv'
+    seed 'C:\\Videos\\x.flv'
+    dict '"://"' '"/"' '"http"' '"\xff"' "\"$first\""
+    ;;
+*)
+    echo "makeseeds.sh: no seeds for '$name'" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# How long the user-interface thread leaves the window unanswered while
+# Korvalo plays from a server that hangs, one that drips a byte a second and
+# one that streams without end, and while the folder pane lists 100,000 files.
+# Timed with the window manager's _NET_WM_PING. Every play has its designed
+# 500 ms pause; what lies beyond it is counted. Stalls of 5 s or more fail the
+# run (a hang); the figures, with the 100 ms goal, are printed.
+source "$(dirname "$0")/lib.sh"
+
+FLV_SERVER=${1:?the korvalo_flvserver helper}
+WM_PING=${2:?the korvalo_wmping helper}
+PAUSE=500
+HANG=5000
+SERVERS=()
+trap 'for pid in "${SERVERS[@]}"; do kill "$pid" 2>/dev/null; done; e2e_cleanup' EXIT
+
+now_ms() { date +%s%3N; }
+
+# serve MODE: a server of the clip; its address goes to URL.
+serve() {
+    "$FLV_SERVER" "$WORK/clip.flv" "$1" >"$WORK/port$1" &
+    SERVERS+=($!)
+    for _ in $(seq 50); do
+        [ -s "$WORK/port$1" ] && break
+        sleep 0.1
+    done
+    [ -s "$WORK/port$1" ] || fail "the $1 server did not start"
+    URL="http://127.0.0.1:$(head -n 1 "$WORK/port$1")/live/clip.flv"
+}
+
+e2e_start_x 1024 768
+e2e_install
+e2e_fixture "$WORK/clip.flv" 4
+serve --hang; hang=$URL
+serve --drip; drip=$URL
+serve --endless; endless=$URL
+mkdir -p "$WORK/big"
+(cd "$WORK/big" && seq -f 'clip %06g.flv' 1 100000 | xargs -d '\n' touch)
+cp "$WORK/clip.flv" "$WORK/big/clip 000001.flv"
+printf '%s\r\n' "$hang" "$drip" "$endless" "$WORK/big/clip 000001.flv" >"$WORK/app/Favorites.dat"
+
+e2e_launch
+window=$(e2e_wait_window "Korvalo v1.0")
+sleep 1.5
+
+# probe ENTRY SECONDS WHAT: chooses the ENTRY-th favourite (of four) while
+# pinging for SECONDS; prints the longest stall beyond the pause.
+longest_all=0
+probe() {
+    local entry=$1 seconds=$2 what=$3 chosen ups
+    "$WM_PING" "$window" "$seconds" >"$WORK/pings" &
+    local pinger=$!
+    sleep 0.3
+    e2e_open_file_menu "$window"
+    xdotool key Right
+    sleep 0.3
+    # Up from the top wraps to the last entry.
+    ups=$((5 - entry))
+    chosen=$(now_ms)
+    xdotool key --delay 50 $(printf 'Up %.0s' $(seq "$ups")) Return
+    wait "$pinger"
+    grep -q unanswered "$WORK/pings" && fail "$what: the window stopped answering: $(cat "$WORK/pings")"
+    # The longest stall that began near the choice holds the pause.
+    local longest
+    longest=$(awk -v chosen="$chosen" -v pause="$PAUSE" '
+        /^stall/ { start[NR] = $2; took[NR] = $3
+                   if ($2 >= chosen - 1000 && $2 <= chosen + 3000 && $3 > took[play]) play = NR }
+        END { if (play && took[play] >= pause) took[play] -= pause
+              for (i in took) if (took[i] > max) max = took[i]
+              print max + 0 }' "$WORK/pings")
+    echo "$what: longest stall beyond the pause ${longest} ms ($(tail -n 1 "$WORK/pings"))"
+    [ "$longest" -lt "$HANG" ] || fail "$what: the window did not answer for ${longest} ms"
+    [ "$longest" -gt "$longest_all" ] && longest_all=$longest
+    return 0
+}
+
+probe 1 5 "server that hangs"
+probe 2 5 "server that drips a byte a second"
+probe 3 6 "endless stream"
+probe 4 6 "folder of 100,000 files"
+kill "$APP_PID"
+if [ "$longest_all" -le 100 ]; then goal="met"; else goal="missed"; fi
+echo "longest stall beyond the pause: ${longest_all} ms (goal 100 ms: $goal)"
+echo "PASS"
