@@ -1,8 +1,11 @@
 #include "platform/moviewidget.h"
 
 #include "platform/filenamecodec.h"
+#include "platform/moviecontainer.h"
 #include "platform/moviecontrols.h"
 #include "platform/moviesource.h"
+#include "platform/movietls.h"
+#include "platform/soundonlycaption.h"
 #include "platform/soundlibraries.h"
 
 #include <QCoreApplication>
@@ -29,23 +32,17 @@ const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
 // A hanging server is given up on after this long; the movie then shows its message.
 constexpr const char* NetworkTimeoutSeconds = "15";
 
-// A source that starts like FLV and then never yields a picture or sound (an
-// endless run of zeros after the header, say) would be read for ever: it is
-// given up on after this long.
-constexpr std::chrono::seconds NothingPlayedTimeout(20);
-
-// Only FLV is read. libmpv would otherwise recognise by content files that name
-// other files or addresses to play (EDL, playlists, ffconcat, archives), so a
-// file named .flv could make it read anything. The format is recognised, not
-// forced: a forced FLV reader takes any bytes for FLV and reads an endless
-// source of them for ever, while recognising gives up after a bounded amount of
-// input.
-constexpr const char* AllowedFormats = "format_whitelist=[flv,live_flv]";
+// A source that brings nothing, whatever its protocol (an RTMP stream nobody
+// publishes, an endless run of zeros after an FLV header), would be waited on
+// for ever: it is given up on after this long, as a hanging server is.
+constexpr std::chrono::seconds NothingPlayedTimeout(15);
 
 // libmpv renders fastest into rows and a buffer aligned to 64 bytes.
 constexpr std::size_t PixelAlignment = 64;
 
-enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached };
+enum Observed : std::uint64_t {
+    TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached, VideoTrack, AudioTrack
+};
 
 // libmpv is freed on a thread of its own, since freeing it can wait on a network
 // read. Those threads are counted so the application can let them finish before
@@ -90,7 +87,7 @@ void FreeInBackground(mpv_handle* mpv, mpv_render_context* render)
     }).detach();
 }
 
-void SetComponentOptions(mpv_handle* mpv, bool autoStart)
+void SetComponentOptions(mpv_handle* mpv, bool autoStart, MovieContainer container)
 {
     // A component, not the user's mpv: no mpv.conf, scripts, downloader, on-screen
     // controller, key bindings, terminal output or remembered positions.
@@ -107,8 +104,6 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
         {"terminal", "no"},
         {"msg-level", "all=no"},
         {"resume-playback", "no"},
-        // Only FLV is read (see AllowedFormats).
-        {"demuxer", "lavf"},
         // A movie is one file: no subtitles or cover pictures looked for beside it.
         {"sub-auto", "no"},
         {"cover-art-auto", "no"},
@@ -129,10 +124,8 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
     // An option this libmpv does not know is left out rather than fatal.
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv, name, value);
-    // Without the list of allowed formats, FLV is forced instead: safe, if
-    // endless on an endless source.
-    if (mpv_set_option_string(mpv, "demuxer-lavf-o", AllowedFormats) < 0)
-        mpv_set_option_string(mpv, "demuxer-lavf-format", "flv");
+    SetContainerOptions(mpv, container);
+    SetTlsOptions(mpv);
 }
 
 // libmpv leaves the fourth byte of each pixel undefined (often 0), while the
@@ -159,6 +152,7 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     , m_location(MovieLocation(source, folder))
     , m_autoStart(autoStart)
     , m_controls(new MovieControls(this))
+    , m_soundOnly(new SoundOnlyCaption(this))
     , m_paused(!autoStart)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -168,10 +162,11 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     connect(m_controls, &MovieControls::seekRequested, this, &MovieWidget::seek);
     connect(m_controls, &MovieControls::volumeRequested, this, &MovieWidget::setVolume);
 
-    if (m_location.isEmpty() || LacksFlvSignature(m_location))
+    const MovieContainer container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
+    if (container == MovieContainer::Refused)
         showFailure();
     else
-        startPlayer(m_location);
+        startPlayer(m_location, container);
 }
 
 MovieWidget::~MovieWidget()
@@ -191,7 +186,7 @@ QRect MovieWidget::pictureRect() const
     return QRect(0, 0, width(), std::max(0, height() - ControlBarHeight));
 }
 
-void MovieWidget::startPlayer(const QString& location)
+void MovieWidget::startPlayer(const QString& location, MovieContainer container)
 {
     // libmpv refuses to start unless numbers are read and written the C way, and
     // QApplication has set the numeric locale from the environment.
@@ -202,7 +197,7 @@ void MovieWidget::startPlayer(const QString& location)
         showFailure();
         return;
     }
-    SetComponentOptions(m_mpv, m_autoStart);
+    SetComponentOptions(m_mpv, m_autoStart, container);
     if (mpv_initialize(m_mpv) < 0) {
         showFailure();
         return;
@@ -216,6 +211,10 @@ void MovieWidget::startPlayer(const QString& location)
     mpv_observe_property(m_mpv, VideoConfigured, "vo-configured", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, AudioOutput, "current-ao", MPV_FORMAT_STRING);
     mpv_observe_property(m_mpv, EndReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, VideoTrack, "current-tracks/video/id", MPV_FORMAT_INT64);
+    mpv_observe_property(m_mpv, AudioTrack, "current-tracks/audio/id", MPV_FORMAT_INT64);
+    // Errors only, read for the reason a source failed.
+    mpv_request_log_messages(m_mpv, "error");
     mpv_set_wakeup_callback(m_mpv, &MovieWidget::OnWakeup, this);
 
     char apiType[] = MPV_RENDER_API_TYPE_SW;
@@ -293,6 +292,15 @@ void MovieWidget::handleEvent(const mpv_event& event)
             showFailure();
         break;
     }
+    case MPV_EVENT_LOG_MESSAGE:
+        // The line may come after the failure it explains has been shown.
+        if (const QString reason = TlsFailureReason(QString::fromUtf8(static_cast<const mpv_event_log_message*>(event.data)->text));
+            !reason.isEmpty()) {
+            m_failureReason = reason;
+            if (!m_message.isEmpty())
+                showFailure();
+        }
+        break;
     default:
         break;
     }
@@ -300,6 +308,12 @@ void MovieWidget::handleEvent(const mpv_event& event)
 
 void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_property& property)
 {
+    // A track the movie lacks reads as no value.
+    if (id == VideoTrack || id == AudioTrack) {
+        (id == VideoTrack ? m_hasVideoTrack : m_hasAudioTrack) = property.format != MPV_FORMAT_NONE;
+        m_soundOnly->setVisible(m_hasAudioTrack && !m_hasVideoTrack && m_message.isEmpty());
+        return;
+    }
     if (property.format == MPV_FORMAT_NONE)
         return;
     const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(property.data) : 0;
@@ -385,10 +399,11 @@ void MovieWidget::renderFrame()
 
 void MovieWidget::showFailure()
 {
-    m_message = CannotPlayText;
+    m_message = m_failureReason.isEmpty() ? CannotPlayText : CannotPlayText.chopped(1) + QStringLiteral(": ") + m_failureReason + QLatin1Char('.');
     m_frame = QImage();
     m_pixels.reset();
     m_controls->setEnabled(false);
+    m_soundOnly->hide();
     if (m_mpv)
         command({"stop"});
     update();
@@ -451,6 +466,7 @@ void MovieWidget::paintEvent(QPaintEvent*)
 void MovieWidget::resizeEvent(QResizeEvent*)
 {
     m_controls->setGeometry(0, height() - ControlBarHeight, width(), ControlBarHeight);
+    m_soundOnly->setGeometry(pictureRect());
     // Redraw the shown frame at the new size; libmpv letterboxes it.
     if (m_render && !m_frame.isNull())
         renderFrame();

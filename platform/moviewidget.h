@@ -9,6 +9,8 @@
 #include <memory>
 
 class MovieControls;
+class SoundOnlyCaption;
+enum class MovieContainer;
 struct mpv_event;
 struct mpv_event_property;
 struct mpv_handle;
@@ -67,7 +69,7 @@ private:
     static void OnWakeup(void* context);
     static void OnRenderUpdate(void* context);
 
-    void startPlayer(const QString& location);
+    void startPlayer(const QString& location, MovieContainer container);
     void handleEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
@@ -80,6 +82,7 @@ private:
     QString m_location;
     bool m_autoStart;
     MovieControls* m_controls;
+    SoundOnlyCaption* m_soundOnly;
     mpv_handle* m_mpv = nullptr;
     mpv_render_context* m_render = nullptr;
     std::atomic<bool> m_eventsQueued = false;
@@ -88,11 +91,15 @@ private:
     std::unique_ptr<uchar, AlignedFree> m_pixels;
     QImage m_frame;
     QString m_message;
+    // Why the source failed, in a few words, when libmpv said.
+    QString m_failureReason;
     double m_position = 0;
     double m_duration = 0;
     bool m_paused;
     bool m_muted = false;
     bool m_hasPlayed = false;
+    bool m_hasVideoTrack = false;
+    bool m_hasAudioTrack = false;
     std::int64_t m_entryId = 0;
     int m_framesRendered = 0;
     bool m_firstFramePainted = false;
