@@ -81,9 +81,9 @@ void Print(const char* who, double seconds)
 {
     if (seconds < 0)
         std::printf("%-8s did not land within 40 s\n", who);
-    std::fflush(stdout);
     else
         std::printf("%-8s %6.2f s\n", who, seconds);
+    std::fflush(stdout);
 }
 
 } // namespace
