@@ -124,6 +124,10 @@ MovieControls::MovieControls(QWidget* parent)
     connect(m_volume, &QSlider::valueChanged, this, &MovieControls::volumeRequested);
     // Dragging seeks as the handle moves; a click on the groove seeks where it steps to.
     connect(m_seekBar, &QSlider::sliderMoved, this, &MovieControls::requestSeek);
+    // The handle returns to the real position once dropped; a seek that lands
+    // moves it on, one that brings no new position (past the end of a cut
+    // file, say) leaves it where the movie is.
+    connect(m_seekBar, &QSlider::sliderReleased, this, [this] { setPosition(m_position); });
     connect(m_seekBar, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove)
             requestSeek(m_seekBar->sliderPosition());

@@ -13,8 +13,3 @@
 // normalised: the path's characters pass as they are.
 QString MovieLocation(const QString& source, const QString& folder = QString());
 
-// True when the location (as MovieLocation gives it) is a local file or a file
-// URL that cannot be opened or does not start with the FLV signature "FLV", so
-// it can be refused before the player reads any of it. Addresses, pipes and
-// sockets are the player's to judge.
-bool LacksFlvSignature(const QString& location);

@@ -1,9 +1,12 @@
 #include "platform/moviewidget.h"
 
 #include "platform/filenamecodec.h"
+#include "platform/moviecontainer.h"
 #include "platform/moviecontrols.h"
 #include "platform/movierenderer.h"
 #include "platform/moviesource.h"
+#include "platform/movietls.h"
+#include "platform/soundonlycaption.h"
 #include "platform/soundlibraries.h"
 
 #include <QBackingStore>
@@ -31,21 +34,15 @@ const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
 // A hanging server is given up on after this long; the movie then shows its message.
 constexpr const char* NetworkTimeoutSeconds = "15";
 
-// A source that starts like FLV and then never yields a picture or sound (an
-// endless run of zeros after the header, say) would be read for ever: it is
-// given up on after this long.
-constexpr std::chrono::seconds NothingPlayedTimeout(20);
+// A source that brings nothing, whatever its protocol (an RTMP stream nobody
+// publishes, an endless run of zeros after an FLV header), would be waited on
+// for ever: it is given up on after this long, as a hanging server is.
+constexpr std::chrono::seconds NothingPlayedTimeout(15);
 
-// Only FLV is read. libmpv would otherwise recognise by content files that name
-// other files or addresses to play (EDL, playlists, ffconcat, archives), so a
-// file named .flv could make it read anything. The format is recognised, not
-// forced: a forced FLV reader takes any bytes for FLV and reads an endless
-// source of them for ever, while recognising gives up after a bounded amount of
-// input.
-constexpr const char* AllowedFormats = "format_whitelist=[flv,live_flv]";
-
-enum Observed : std::uint64_t { TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
-                                 DroppedByOutput, DroppedByDecoder };
+enum Observed : std::uint64_t {
+    TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
+    DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack
+};
 
 // libmpv is freed on a thread of its own, since freeing it can wait on a network
 // read. Those threads are counted so the application can let them finish before
@@ -106,8 +103,6 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
         {"terminal", "no"},
         {"msg-level", "all=no"},
         {"resume-playback", "no"},
-        // Only FLV is read (see AllowedFormats).
-        {"demuxer", "lavf"},
         // A movie is one file: no subtitles or cover pictures looked for beside it.
         {"sub-auto", "no"},
         {"cover-art-auto", "no"},
@@ -128,10 +123,7 @@ void SetComponentOptions(mpv_handle* mpv, bool autoStart)
     // An option this libmpv does not know is left out rather than fatal.
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv, name, value);
-    // Without the list of allowed formats, FLV is forced instead: safe, if
-    // endless on an endless source.
-    if (mpv_set_option_string(mpv, "demuxer-lavf-o", AllowedFormats) < 0)
-        mpv_set_option_string(mpv, "demuxer-lavf-format", "flv");
+    SetTlsOptions(mpv);
 }
 
 struct Core {
@@ -226,6 +218,7 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     , m_location(MovieLocation(source, folder))
     , m_autoStart(autoStart)
     , m_controls(new MovieControls(this))
+    , m_soundOnly(new SoundOnlyCaption(this))
     , m_paused(!autoStart)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -235,10 +228,11 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     connect(m_controls, &MovieControls::seekRequested, this, &MovieWidget::seek);
     connect(m_controls, &MovieControls::volumeRequested, this, &MovieWidget::setVolume);
 
-    if (m_location.isEmpty() || LacksFlvSignature(m_location))
+    const MovieContainer container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
+    if (container == MovieContainer::Refused)
         showFailure();
     else
-        startPlayer(m_location);
+        startPlayer(m_location, container);
 }
 
 MovieWidget::~MovieWidget()
@@ -258,7 +252,7 @@ QRect MovieWidget::pictureRect() const
     return QRect(0, 0, width(), std::max(0, height() - ControlBarHeight));
 }
 
-void MovieWidget::startPlayer(const QString& location)
+void MovieWidget::startPlayer(const QString& location, MovieContainer container)
 {
     // libmpv refuses to start unless numbers are read and written the C way, and
     // QApplication has set the numeric locale from the environment.
@@ -269,6 +263,9 @@ void MovieWidget::startPlayer(const QString& location)
         showFailure();
         return;
     }
+    // The core may have been made before its source was known; the container
+    // read is set now, before anything is loaded.
+    SetContainerOptions(m_mpv, container);
 
     mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
@@ -280,6 +277,10 @@ void MovieWidget::startPlayer(const QString& location)
     mpv_observe_property(m_mpv, EndReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, DroppedByOutput, "frame-drop-count", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, DroppedByDecoder, "decoder-frame-drop-count", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, VideoTrack, "current-tracks/video/id", MPV_FORMAT_INT64);
+    mpv_observe_property(m_mpv, AudioTrack, "current-tracks/audio/id", MPV_FORMAT_INT64);
+    // Errors only, read for the reason a source failed.
+    mpv_request_log_messages(m_mpv, "error");
     mpv_set_wakeup_callback(m_mpv, &MovieWidget::OnWakeup, this);
 
     m_renderer = std::make_unique<MovieRenderer>(core.render, [this] {
@@ -343,6 +344,15 @@ void MovieWidget::handleEvent(const mpv_event& event)
             showFailure();
         break;
     }
+    case MPV_EVENT_LOG_MESSAGE:
+        // The line may come after the failure it explains has been shown.
+        if (const QString reason = TlsFailureReason(QString::fromUtf8(static_cast<const mpv_event_log_message*>(event.data)->text));
+            !reason.isEmpty()) {
+            m_failureReason = reason;
+            if (!m_message.isEmpty())
+                showFailure();
+        }
+        break;
     default:
         break;
     }
@@ -350,6 +360,12 @@ void MovieWidget::handleEvent(const mpv_event& event)
 
 void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_property& property)
 {
+    // A track the movie lacks reads as no value.
+    if (id == VideoTrack || id == AudioTrack) {
+        (id == VideoTrack ? m_hasVideoTrack : m_hasAudioTrack) = property.format != MPV_FORMAT_NONE;
+        m_soundOnly->setVisible(m_hasAudioTrack && !m_hasVideoTrack && m_message.isEmpty());
+        return;
+    }
     if (property.format == MPV_FORMAT_NONE)
         return;
     const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(property.data) : 0;
@@ -423,8 +439,9 @@ void MovieWidget::updateTargetSize()
 
 void MovieWidget::showFailure()
 {
-    m_message = CannotPlayText;
+    m_message = m_failureReason.isEmpty() ? CannotPlayText : CannotPlayText.chopped(1) + QStringLiteral(": ") + m_failureReason + QLatin1Char('.');
     m_controls->setEnabled(false);
+    m_soundOnly->hide();
     if (m_mpv)
         command({"stop"});
     update();
@@ -486,6 +503,7 @@ void MovieWidget::paintEvent(QPaintEvent*)
 void MovieWidget::resizeEvent(QResizeEvent*)
 {
     m_controls->setGeometry(0, height() - ControlBarHeight, width(), ControlBarHeight);
+    m_soundOnly->setGeometry(pictureRect());
     // The shown frame is rendered again at the new size; libmpv letterboxes it.
     updateTargetSize();
 }

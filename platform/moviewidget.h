@@ -9,6 +9,8 @@
 
 class MovieControls;
 class MovieRenderer;
+class SoundOnlyCaption;
+enum class MovieContainer;
 struct mpv_event;
 struct mpv_event_property;
 struct mpv_handle;
@@ -69,7 +71,7 @@ protected:
 private:
     static void OnWakeup(void* context);
 
-    void startPlayer(const QString& location);
+    void startPlayer(const QString& location, MovieContainer container);
     void handleEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
@@ -83,17 +85,22 @@ private:
     QString m_location;
     bool m_autoStart;
     MovieControls* m_controls;
+    SoundOnlyCaption* m_soundOnly;
     mpv_handle* m_mpv = nullptr;
     std::unique_ptr<MovieRenderer> m_renderer;
     std::atomic<bool> m_eventsQueued = false;
     std::atomic<bool> m_frameQueued = false;
     QSize m_targetSize;
     QString m_message;
+    // Why the source failed, in a few words, when libmpv said.
+    QString m_failureReason;
     double m_position = 0;
     double m_duration = 0;
     bool m_paused;
     bool m_muted = false;
     bool m_hasPlayed = false;
+    bool m_hasVideoTrack = false;
+    bool m_hasAudioTrack = false;
     std::int64_t m_entryId = 0;
     int m_framesRendered = 0;
     int m_framesDropped[2] = {};

@@ -9,7 +9,14 @@ XVFB_PID=
 trap 'e2e_cleanup' EXIT
 
 e2e_cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    if [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null; then
+        # It closes as File > Exit does, writing its lists: let it end before
+        # its folder goes.
+        for _ in $(seq 50); do
+            kill -0 "$APP_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$WORK"
 }

@@ -19,7 +19,7 @@ public:
         bool notFlv = false;
     };
 
-    // flvs: intact FLV files; others: files of other kinds (an MP4, playlists,
+    // flvs: intact FLV files; others: files of other kinds (a Matroska movie, playlists,
     // EDL, ffconcat texts), each with a name for the descriptions.
     FlvMutator(std::uint32_t seed, QList<QByteArray> flvs, QList<QPair<QString, QByteArray>> others);
 

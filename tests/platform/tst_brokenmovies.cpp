@@ -104,16 +104,17 @@ void TestBrokenMovies::initTestCase()
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
                                             "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "libx264",
-                                            "-pix_fmt", "yuv420p", "-f", "mp4", m_dir.filePath("movie.mp4")});
+                                            "-pix_fmt", "yuv420p", "-f", "matroska", m_dir.filePath("movie.mkv")});
     QVERIFY(ffmpeg.waitForFinished(60000));
     QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
-    QFile mp4(m_dir.filePath("movie.mp4"));
-    QVERIFY(mp4.open(QIODevice::ReadOnly));
+    // A movie in a container that is neither FLV nor ISO media (MP4 plays).
+    QFile matroska(m_dir.filePath("movie.mkv"));
+    QVERIFY(matroska.open(QIODevice::ReadOnly));
 
     // Each names an intact movie that a player reading it by content would play.
     const QByteArray intact = m_dir.filePath("intact0.flv").toUtf8();
     m_others = {
-        {"an MP4", mp4.readAll()},
+        {"a Matroska movie", matroska.readAll()},
         {"an M3U playlist", "#EXTM3U\n#EXTINF:1,clip\n" + intact + "\n"},
         {"a plain playlist", intact + "\n" + intact + "\n"},
         {"an EDL", "# mpv EDL v0\n" + intact + ",0,1\n"},

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -174,6 +175,8 @@ private slots:
     void framesKeepComingWhileTheInterfaceIsBusy();
     void preparedLibmpvPlaysAsAsked_data();
     void preparedLibmpvPlaysAsAsked();
+    void soundOnlyShowsCaption();
+    void droppedHandleFollowsRealPosition();
 
     void unplayableShowsMessage_data();
     void unplayableShowsMessage();
@@ -185,6 +188,7 @@ private slots:
     void refusedSchemeNeverReachesLibmpv();
     void folderShowsMessage();
     void closedPortShowsMessage();
+    void sourceBringingNothingIsGivenUp();
 
     void playsOverHttp_data();
     void playsOverHttp();
@@ -217,6 +221,9 @@ void TestMovieWidget::initTestCase()
         {"sorenson-adpcm.flv", {FlvCodecs::SorensonAdpcm, 3, {320, 240}}},
         {"wide.flv", {FlvCodecs::H264Aac, 2, {320, 180}}},
         {"short.flv", {FlvCodecs::SorensonMp3, 0.5, {160, 120}}},
+        {"mp4-inside.flv", {FlvCodecs::H264Aac, 3, {320, 240}, "mp4"}},
+        {"clip.f4v", {FlvCodecs::H264Aac, 3, {320, 240}, "f4v"}},
+        {"sound-only.flv", {FlvCodecs::SorensonMp3, 3, {320, 240}, "flv", false}},
     };
     for (const auto& fixture : fixtures) {
         QString error;
@@ -247,6 +254,8 @@ void TestMovieWidget::playsCodecs_data()
     QTest::newRow("h264 + aac") << "h264-aac.flv";
     QTest::newRow("screen video + nellymoser") << "screen-nelly.flv";
     QTest::newRow("sorenson + adpcm") << "sorenson-adpcm.flv";
+    QTest::newRow("MP4 named .flv") << "mp4-inside.flv";
+    QTest::newRow("F4V") << "clip.f4v";
 }
 
 void TestMovieWidget::playsCodecs()
@@ -469,6 +478,54 @@ void TestMovieWidget::preparedLibmpvPlaysAsAsked()
     QTRY_VERIFY_WITH_TIMEOUT(next->framesRendered() > 0, Timeout);
 }
 
+void TestMovieWidget::soundOnlyShowsCaption()
+{
+    auto movie = show(fixture("sound-only.flv"), true);
+    auto* caption = movie->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(caption);
+    QTRY_VERIFY_WITH_TIMEOUT(caption->isVisible(), Timeout);
+    QCOMPARE(caption->text(), "Sound only");
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
+    QVERIFY(movie->message().isEmpty());
+    // Seen in the middle of the picture area, and nowhere near its edges.
+    const QImage picture = Picture(*movie);
+    const QRect lit = LitBounds(picture);
+    QVERIFY2(lit.isValid() && movie->pictureRect().adjusted(100, 100, -100, -100).contains(lit),
+             qPrintable(QDebug::toString(lit)));
+
+    // A movie with a picture has no caption.
+    auto pictured = show(fixture("h264-aac.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(pictured->framesRendered() > 0, Timeout);
+    QTest::qWait(300);
+    QVERIFY(!pictured->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)->isVisible());
+}
+
+void TestMovieWidget::droppedHandleFollowsRealPosition()
+{
+    MovieControls controls;
+    controls.resize(500, MovieControls::Height);
+    controls.show();
+    QSignalSpy seeks(&controls, &MovieControls::seekRequested);
+    controls.setDuration(10);
+    controls.setPosition(2);
+    auto* seekBar = controls.findChild<QSlider*>();
+
+    // Dragged to 8 s: it seeks there, but the movie never gets there.
+    seekBar->setSliderDown(true);
+    seekBar->setSliderPosition(8000);
+    QCOMPARE(seeks.size(), 1);
+    QCOMPARE(seeks.last().first().toDouble(), 8.0);
+    controls.setPosition(2.04);
+    QCOMPARE(seekBar->value(), 8000); // Held while it is dragged.
+    seekBar->setSliderDown(false);
+    QCOMPARE(seekBar->value(), 2040);
+    QCOMPARE(seeks.size(), 1);
+
+    // A seek that lands moves it on as usual.
+    controls.setPosition(7.5);
+    QCOMPARE(seekBar->value(), 7500);
+}
+
 void TestMovieWidget::unplayableShowsMessage_data()
 {
     QTest::addColumn<QString>("name");
@@ -490,6 +547,9 @@ void TestMovieWidget::unplayableShowsMessage_data()
     QTest::newRow("playlist named .flv") << "list.flv" << "#EXTM3U\n" + fixture("short.flv").toUtf8() + "\n";
     QTest::newRow("edl named .flv") << "edl.flv" << "# mpv EDL v0\n" + fixture("short.flv").toUtf8() + "\n";
     QTest::newRow("ffconcat named .flv") << "concat.flv" << QByteArray("ffconcat version 1.0\nfile short.flv\n");
+    QTest::newRow("ISO media box alone") << "box.flv" << QByteArray("\x00\x00\x00\x14" "ftypisom\x00\x00\x02\x00isom", 20);
+    QTest::newRow("playlist behind an ISO media box")
+        << "boxlist.flv" << QByteArray("\x00\x00\x00\x08" "ftyp", 8) + "#EXTM3U\n" + fixture("short.flv").toUtf8() + "\n";
 }
 
 void TestMovieWidget::unplayableShowsMessage()
@@ -517,7 +577,8 @@ void TestMovieWidget::localFileWithoutSignatureIsRefusedAtOnce_data()
     QTest::newRow("endless zeros") << "/dev/zero" << QByteArray();
     QTest::newRow("endless random bytes") << "/dev/urandom" << QByteArray();
     QTest::newRow("50 GB of zeros") << "(sparse)" << QByteArray();
-    QTest::newRow("another format named .flv") << "(file)" << QByteArray("\x00\x00\x00\x20" "ftypisom", 12);
+    QTest::newRow("Matroska named .flv") << "(file)" << QByteArray("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01", 9);
+    QTest::newRow("ISO media box cut short") << "(file)" << QByteArray("\x00\x00\x00\x20" "fty", 7);
     QTest::newRow("signature in lower case") << "(file)" << "flv" + FlvHeader.mid(3);
     QTest::newRow("file URL of zeros") << "(file url)" << QByteArray(4096, '\0');
 }
@@ -627,18 +688,48 @@ void TestMovieWidget::closedPortShowsMessage()
     QCOMPARE(movie->framesRendered(), 0);
 }
 
+void TestMovieWidget::sourceBringingNothingIsGivenUp()
+{
+    // Answers with an FLV header, then keeps the connection open and silent, as a
+    // live stream nobody publishes to does.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            held.append(socket);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                if (!socket->property("answered").toBool())
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\n\r\n" + FlvHeader);
+                socket->setProperty("answered", true);
+            });
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    auto movie = show(QStringLiteral("http://127.0.0.1:%1/live.flv").arg(server.serverPort()), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), 20000);
+    QVERIFY2(timer.elapsed() > 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(movie->framesRendered(), 0);
+}
+
 void TestMovieWidget::playsOverHttp_data()
 {
     QTest::addColumn<QString>("scheme");
-    QTest::newRow("lower case") << "http";
-    QTest::newRow("capitals") << "HTTP";
-    QTest::newRow("mixed case") << "Http";
+    QTest::addColumn<QString>("file");
+    QTest::newRow("lower case") << "http" << "h264-aac.flv";
+    QTest::newRow("capitals") << "HTTP" << "h264-aac.flv";
+    QTest::newRow("mixed case") << "Http" << "h264-aac.flv";
+    QTest::newRow("MP4 named .flv") << "http" << "mp4-inside.flv";
+    QTest::newRow("F4V") << "http" << "clip.f4v";
 }
 
 void TestMovieWidget::playsOverHttp()
 {
     QFETCH(QString, scheme);
-    QFile flv(fixture("h264-aac.flv"));
+    QFETCH(QString, file);
+    QFile flv(fixture(file));
     QVERIFY(flv.open(QIODevice::ReadOnly));
     TinyHttpServer server(flv.readAll());
     const QString url = server.url("clip.flv");

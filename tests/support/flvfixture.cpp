@@ -35,7 +35,9 @@ QString MakeFlvFixture(const QString& path, const FlvFixtureOptions& options, QS
         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
     };
     arguments += CodecArguments(options.codecs);
-    arguments += {"-shortest", "-f", "flv", path};
+    if (!options.withPicture)
+        arguments += "-vn";
+    arguments += {"-shortest", "-f", options.container, path};
 
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);

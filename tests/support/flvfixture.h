@@ -16,6 +16,9 @@ struct FlvFixtureOptions {
     FlvCodecs codecs = FlvCodecs::SorensonMp3;
     double seconds = 1.5;
     QSize size = {320, 240};
+    // ffmpeg's name of the container written: "mp4" or "f4v" give ISO media.
+    QString container = QStringLiteral("flv");
+    bool withPicture = true;
 };
 
 // Makes a short FLV of ffmpeg's moving test picture with a tone at path.

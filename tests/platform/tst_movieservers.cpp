@@ -1,0 +1,118 @@
+#include "platform/moviewidget.h"
+#include "support/flvfixture.h"
+#include "support/nginxserver.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Timeout = 15000;
+
+} // namespace
+
+// The movie against a real server nobody here wrote: Debian's nginx, serving
+// files with byte ranges and an RTMP live application.
+class TestMovieServers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void playsFromNginx_data();
+    void playsFromNginx();
+    void refusedContentFromNginx_data();
+    void refusedContentFromNginx();
+    void liveStreamWithoutPublisherIsGivenUp();
+
+private:
+    std::unique_ptr<MovieWidget> show(const QString& source);
+
+    std::unique_ptr<NginxServer> m_server;
+};
+
+void TestMovieServers::initTestCase()
+{
+    m_server = std::make_unique<NginxServer>(NginxServer::Options{0, true});
+    QVERIFY2(m_server->error().isEmpty(), qPrintable(m_server->error()));
+    const QDir folder(m_server->folder());
+    const struct {
+        const char* name;
+        FlvFixtureOptions options;
+    } fixtures[] = {
+        {"clip.flv", {FlvCodecs::H264Aac, 3, {320, 240}}},
+        {"download.flv", {FlvCodecs::H264Aac, 3, {320, 240}, "mp4"}},
+        {"clip.f4v", {FlvCodecs::H264Aac, 3, {320, 240}, "f4v"}},
+    };
+    for (const auto& fixture : fixtures) {
+        QString error;
+        QVERIFY2(!MakeFlvFixture(folder.filePath(fixture.name), fixture.options, &error).isEmpty(), qPrintable(error));
+    }
+    QFile edl(folder.filePath("edl.flv"));
+    QVERIFY(edl.open(QIODevice::WriteOnly));
+    edl.write("# mpv EDL v0\n" + folder.filePath("clip.flv").toUtf8() + "\n");
+    QFile playlist(folder.filePath("list.flv"));
+    QVERIFY(playlist.open(QIODevice::WriteOnly));
+    playlist.write("#EXTM3U\n" + m_server->httpUrl("clip.flv").toUtf8() + "\n");
+}
+
+std::unique_ptr<MovieWidget> TestMovieServers::show(const QString& source)
+{
+    auto movie = std::make_unique<MovieWidget>(source, true);
+    movie->resize(500, 395);
+    movie->show();
+    return movie;
+}
+
+void TestMovieServers::playsFromNginx_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FLV") << "clip.flv";
+    QTest::newRow("MP4 downloaded as .flv") << "download.flv";
+    QTest::newRow("F4V") << "clip.f4v";
+}
+
+void TestMovieServers::playsFromNginx()
+{
+    QFETCH(QString, name);
+    auto movie = show(m_server->httpUrl(name));
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
+    QVERIFY(movie->duration() > 2.5 && movie->duration() < 3.5);
+    QVERIFY(movie->message().isEmpty());
+}
+
+void TestMovieServers::refusedContentFromNginx_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("EDL named .flv") << "edl.flv";
+    QTest::newRow("playlist named .flv") << "list.flv";
+}
+
+void TestMovieServers::refusedContentFromNginx()
+{
+    QFETCH(QString, name);
+    auto movie = show(m_server->httpUrl(name));
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
+    QTest::qWait(500);
+    QCOMPARE(movie->framesRendered(), 0);
+}
+
+void TestMovieServers::liveStreamWithoutPublisherIsGivenUp()
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto movie = show(m_server->rtmpUrl("nobody"));
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), 20000);
+    // Given up on at its time, not at the first silence.
+    QVERIFY2(timer.elapsed() > 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(movie->framesRendered(), 0);
+    QCOMPARE(movie->position(), 0.0);
+}
+
+QTEST_MAIN(TestMovieServers)
+#include "tst_movieservers.moc"
