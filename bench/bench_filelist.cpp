@@ -1,7 +1,8 @@
 // Builds a folder of 100,000 empty files, 1,000 of them FLV files, and prints
 // the time to re-read and show it in a FileListBox beside a plain readdir and
 // sort of the same folder and QDir::entryList. Goal: the file list within 2x
-// of the plain readdir.
+// of the plain readdir. Then the same for a folder of 100,000 FLV files, the
+// worst case for the list itself.
 #include "platform/filelistbox.h"
 #include "platform/folderreader.h"
 #include "mediantime.h"
@@ -28,14 +29,13 @@
 namespace {
 
 constexpr int kFiles = 100000;
-constexpr int kFlvFiles = 1000;
 constexpr int kRuns = 11;
 
-bool MakeFolder(const QByteArray& folder)
+bool MakeFolder(const QByteArray& folder, int flvFiles)
 {
     for (int i = 0; i < kFiles; ++i) {
         QByteArray name = folder + "/file " + QByteArray::number(i);
-        if (i % (kFiles / kFlvFiles) == 0)
+        if (i % (kFiles / flvFiles) == 0)
             name += (i % 7 == 0) ? ".FLV" : ".flv";
         else
             name += (i % 3 == 0) ? ".flv.txt" : ".mp4";
@@ -73,18 +73,13 @@ std::vector<std::string> PlainReaddir(const char* folder)
     return names;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Prints the figures for one folder of kFiles files, flvFiles of them FLV.
+int RunCase(int flvFiles)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_filelist-XXXXXX"));
     const QByteArray folder = QFile::encodeName(dir.path());
     std::printf("making %d files in %s ...\n", kFiles, folder.constData());
-    if (!dir.isValid() || !MakeFolder(folder)) {
+    if (!dir.isValid() || !MakeFolder(folder, flvFiles)) {
         std::printf("could not make the folder\n");
         return 1;
     }
@@ -108,12 +103,22 @@ int main(int argc, char* argv[])
         qdirCount = QDir(dir.path()).entryList({QStringLiteral("*.flv")}, QDir::Files, QDir::Name | QDir::IgnoreCase).size();
     });
 
-    std::printf("folder: %d files, %d FLV (median of %d runs)\n", kFiles, kFlvFiles, kRuns);
+    std::printf("folder: %d files, %d FLV (median of %d runs)\n", kFiles, flvFiles, kRuns);
     std::printf("plain readdir + sort:           %8.2f ms  (%zu files)\n", plainMs, plainCount);
     std::printf("folder reader alone:            %8.2f ms  (%lld files)\n", readerMs, static_cast<long long>(readerCount));
     std::printf("FileListBox re-read and shown:  %8.2f ms  (%d files)\n", listMs, list.count());
     std::printf("QDir::entryList, for reference: %8.2f ms  (%lld files)\n", qdirMs, static_cast<long long>(qdirCount));
-    std::printf("FileListBox / plain readdir:    %8.2fx (goal <= 2x): %s\n", listMs / plainMs,
+    std::printf("FileListBox / plain readdir:    %8.2fx (goal <= 2x): %s\n\n", listMs / plainMs,
                 listMs <= 2 * plainMs ? "met" : "MISSED");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RunCase(1000) || RunCase(kFiles);
 }
