@@ -20,7 +20,7 @@ KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-d
     libmpv-dev libgumbo-dev libjpeg62-turbo-dev librsvg2-bin dpkg-dev file)
 KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
 KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip
-    desktop-file-utils appstream xdg-utils dbus-x11 openbox)
+    desktop-file-utils appstream xdg-utils dbus-x11 openbox weston xwayland qt6-wayland)
 
 # Configures (once) and builds the tree in ./build.
 korvalo_build() {
