@@ -45,24 +45,44 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -S "$XDG_RUNTIME_DIR/korvalo-wayland" ] || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
-# weston's output window lies at the outer screen's origin; the pointer is
-# kept off the picture in its far corner.
-xdotool mousemove $((OUTPUT_W - 1)) $((OUTPUT_H - 1))
+# weston's output window lies at the outer screen's origin. weston follows
+# the pointer by its moves, which drift where the pointer leaves the output;
+# entering the output sets its place anew, so every move comes from outside.
+pointer_to() {
+    xdotool mousemove $((OUTPUT_W + 100)) $((OUTPUT_H + 100)) sleep 0.1 mousemove "$1" "$2" sleep 0.2
+}
+
+# park_pointer X Y: out of the way, but on the output, where keys go.
+park_pointer() {
+    pointer_to "$1" "$2"
+}
+
+# click_file_menu: opens the main window's File menu (see main_window).
+click_file_menu() {
+    pointer_to $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2))
+    xdotool click 1
+    sleep 0.5
+}
 
 e2e_install
 e2e_fixture "$WORK/clip.flv" 60
 
-# output_shot FILE: weston's output as it shows, without its last row and
-# column, where the pointer rests.
+# output_shot FILE: weston's output as it shows.
 output_shot() {
-    DISPLAY=$OUTER_DISPLAY import -window root -crop "$((OUTPUT_W - 2))x$((OUTPUT_H - 2))+0+0" +repage "$1"
+    import -window root -crop "${OUTPUT_W}x${OUTPUT_H}+0+0" +repage "$1"
 }
 
-# shown_bounds: BOUNDS_X BOUNDS_Y BOUNDS_W BOUNDS_H, what is not background.
+# shown_bounds: BOUNDS_X BOUNDS_Y BOUNDS_W BOUNDS_H, what is not background
+# (the windows), from two shots with the pointer in opposite corners.
 shown_bounds() {
-    output_shot "$WORK/output.png"
+    park_pointer $((OUTPUT_W - 1)) $((OUTPUT_H - 1))
+    output_shot "$WORK/output-a.png"
+    park_pointer 0 $((OUTPUT_H - 1))
+    output_shot "$WORK/output-b.png"
     local geometry
-    geometry=$(convert "$WORK/output.png" -bordercolor "$BACKGROUND" -border 1 -trim -format '%w %h %X %Y' info:)
+    geometry=$(convert "$WORK/output-a.png" "$WORK/output-b.png" \
+        -fill black -opaque "$BACKGROUND" -fill white +opaque black -compose multiply -composite -compose over \
+        -bordercolor black -border 1 -trim -format '%w %h %X %Y' info:)
     read -r BOUNDS_W BOUNDS_H BOUNDS_X BOUNDS_Y <<<"$geometry"
     BOUNDS_X=$((${BOUNDS_X#+} - 1)); BOUNDS_Y=$((${BOUNDS_Y#+} - 1))
 }
@@ -74,7 +94,7 @@ brightest() {
 
 # background_pixels FILE: how many pixels of the output show the background.
 background_pixels() {
-    convert "$1" -fill white -opaque "$BACKGROUND" -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+    convert "$1" -fill black +opaque "$BACKGROUND" -fill white -opaque "$BACKGROUND" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
 # main_window: CLIENT_X, CLIENT_Y and MENU_HEIGHT of the main window's client
@@ -94,12 +114,13 @@ main_window() {
 
 if [ "$ROUTE" = native ]; then
     WAYLAND_DISPLAY=korvalo-wayland QT_QPA_PLATFORM=wayland DISPLAY= e2e_launch "$WORK/clip.flv"
-    for _ in $(seq 100); do
+    for _ in $(seq 20); do
+        sleep 0.5
         shown_bounds
         [ "$BOUNDS_W" -ge 692 ] && [ "$BOUNDS_H" -ge 432 ] && break
         kill -0 "$APP_PID" 2>/dev/null || break
-        sleep 0.2
     done
+    [ "$BOUNDS_W" -ge 692 ] || fail "no main window shows ($BOUNDS_W x $BOUNDS_H): $(cat "$WORK/korvalo.log")"
 else
     XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" | head -n 1)
     [ -n "$XWAYLAND_DISPLAY" ] || { cat "$WORK/weston.log" >&2; fail "weston offers no XWayland"; }
@@ -118,8 +139,9 @@ if [ "$ROUTE" = native ]; then
     # keeps its size and the connection holds.
     shown_bounds
     before="$BOUNDS_X $BOUNDS_Y $BOUNDS_W $BOUNDS_H"
-    xdotool mousemove $((BOUNDS_X + BOUNDS_W - 40)) $((BOUNDS_Y + 15)) click 1
-    xdotool mousemove $((OUTPUT_W - 1)) $((OUTPUT_H - 1))
+    pointer_to $((BOUNDS_X + BOUNDS_W - 40)) $((BOUNDS_Y + 15))
+    xdotool click 1
+    park_pointer $((OUTPUT_W - 1)) $((OUTPUT_H - 1))
     sleep 2
     kill -0 "$APP_PID" 2>/dev/null || fail "maximising ended korvalo: $(cat "$WORK/korvalo.log")"
     shown_bounds
@@ -129,7 +151,7 @@ if [ "$ROUTE" = native ]; then
 fi
 
 # View > "Full Screen (slower)" > Yes, from the keyboard.
-e2e_click_file_menu
+click_file_menu
 xdotool key Left Left Return
 if [ "$ROUTE" = xwayland ]; then
     DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Question" >/dev/null
@@ -161,12 +183,16 @@ changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
 
 # A key closes it; the main window shows again.
 xdotool key a
-sleep 1
-main_window
-output_shot "$WORK/back.png"
-[ "$(background_pixels "$WORK/back.png")" -gt 0 ] || fail "full screen stayed after a key"
+closed=
+for _ in $(seq 20); do
+    sleep 0.5
+    output_shot "$WORK/back.png"
+    [ "$(background_pixels "$WORK/back.png")" -gt 0 ] && { closed=1; break; }
+done
+[ -n "$closed" ] || fail "full screen stayed after a key"
+sleep 0.5
 
-e2e_click_file_menu
+click_file_menu
 xdotool key Up Return
 e2e_wait_exit 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE: $(cat "$WORK/korvalo.log")"

@@ -115,12 +115,6 @@ e2e_client_origin() {
 # Favorites, Up wraps to a menu's last entry.
 e2e_open_file_menu() {
     e2e_client_origin "$1"
-    e2e_click_file_menu
-}
-
-# e2e_click_file_menu: the same, for the client area at CLIENT_X, CLIENT_Y
-# below a menu bar MENU_HEIGHT high.
-e2e_click_file_menu() {
     xdotool mousemove $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2)) click 1
     sleep 0.5
 }
