@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Korvalo on a Wayland desktop: weston runs in the test's own Xvfb (its X11
 # backend, which gives it a real seat that xdotool drives from the outside).
-#   native:   no X server for Korvalo, which runs as a Wayland client;
+#   native:   no X server for Korvalo, which falls back to running as a
+#             Wayland client;
 #             clicking the maximise button Qt draws leaves its size and the
 #             connection as they were.
 #   xwayland: weston offers XWayland as well, and Korvalo, left to choose,
@@ -113,7 +114,8 @@ main_window() {
 }
 
 if [ "$ROUTE" = native ]; then
-    WAYLAND_DISPLAY=korvalo-wayland QT_QPA_PLATFORM=wayland DISPLAY= e2e_launch "$WORK/clip.flv"
+    # No X server: Korvalo, left to choose, falls back to Wayland.
+    WAYLAND_DISPLAY=korvalo-wayland XDG_SESSION_TYPE=wayland DISPLAY= e2e_launch "$WORK/clip.flv"
     for _ in $(seq 20); do
         sleep 0.5
         shown_bounds
@@ -124,8 +126,9 @@ if [ "$ROUTE" = native ]; then
 else
     XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" | head -n 1)
     [ -n "$XWAYLAND_DISPLAY" ] || { cat "$WORK/weston.log" >&2; fail "weston offers no XWayland"; }
-    # Nothing tells Korvalo which to take.
-    WAYLAND_DISPLAY=korvalo-wayland DISPLAY=$XWAYLAND_DISPLAY e2e_launch "$WORK/clip.flv"
+    # Nothing tells Korvalo which to take, and Qt alone would take Wayland
+    # on a Wayland session.
+    WAYLAND_DISPLAY=korvalo-wayland XDG_SESSION_TYPE=wayland DISPLAY=$XWAYLAND_DISPLAY e2e_launch "$WORK/clip.flv"
     # An X window: it took XWayland.
     WINDOW=$(DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Korvalo v1.0")
 fi
@@ -199,4 +202,6 @@ e2e_wait_exit 20
 printf '%s\r\n' "$WORK" >"$WORK/expected-recent"
 cmp -s "$WORK/expected-recent" "$WORK/app/Recent.dat" || fail "Recent.dat holds '$(od -c "$WORK/app/Recent.dat" 2>&1)'"
 [ ! -e "$WORK/app/temp.html" ] && [ ! -e "$WORK/app/reset.html" ] || fail "pages left: $(ls "$WORK/app")"
+# Falling back says nothing about the X server it did not find.
+[ "$ROUTE" = xwayland ] || ! grep -q "connect to display" "$WORK/korvalo.log" || fail "printed: $(cat "$WORK/korvalo.log")"
 echo "PASS"
