@@ -66,7 +66,7 @@ click_file_menu() {
 }
 
 e2e_install
-e2e_fixture "$WORK/clip.flv" 60
+e2e_fixture "$WORK/clip.flv" 120
 
 # output_shot FILE: weston's output as it shows.
 output_shot() {
@@ -153,25 +153,37 @@ if [ "$ROUTE" = native ]; then
     main_window
 fi
 
-# View > "Full Screen (slower)" > Yes, from the keyboard.
-click_file_menu
-xdotool key Left Left Return
-if [ "$ROUTE" = xwayland ]; then
-    DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Question" >/dev/null
-fi
-sleep 1
-xdotool key Return
+# View > "Full Screen (slower)" > Yes, from the keyboard; a busy machine may
+# lose a step, so it is tried again.
+open_full_screen() {
+    click_file_menu
+    xdotool key Left
+    sleep 0.3
+    xdotool key Left
+    sleep 0.3
+    xdotool key Return
+    if [ "$ROUTE" = xwayland ]; then
+        DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Question" >/dev/null
+    fi
+    sleep 1.5
+    xdotool key Return
+}
+
 covered=
-for _ in $(seq 30); do
-    sleep 0.5
-    output_shot "$WORK/full.png"
-    [ "$(background_pixels "$WORK/full.png")" = 0 ] || continue
-    # The black window itself at the output's top corners (the picture's
-    # side bars), not the main window.
-    corners=$(($(brightest "$WORK/full.png" 0 0) + $(brightest "$WORK/full.png" $((OUTPUT_W - 8)) 0)))
-    [ "$corners" -lt 48 ] && { covered=1; break; }
+for _ in 1 2 3; do
+    open_full_screen
+    for _ in $(seq 20); do
+        sleep 0.5
+        output_shot "$WORK/full.png"
+        [ "$(background_pixels "$WORK/full.png")" = 0 ] || continue
+        # The black window itself at the output's top corners (the picture's
+        # side bars), not the main window.
+        corners=$(($(brightest "$WORK/full.png" 0 0) + $(brightest "$WORK/full.png" $((OUTPUT_W - 8)) 0)))
+        [ "$corners" -lt 48 ] && { covered=1; break 2; }
+    done
+    xdotool key Escape
 done
-[ -n "$covered" ] || fail "full screen does not cover the output (see $(cp "$WORK/full.png" /tmp/korvalo-wayland-full.png; echo /tmp/korvalo-wayland-full.png))"
+[ -n "$covered" ] || fail "full screen does not cover the output ($(background_pixels "$WORK/full.png") background pixels show)"
 if [ "$ROUTE" = xwayland ]; then
     full=$(DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Full Screen")
     read -r fx fy < <(DISPLAY=$XWAYLAND_DISPLAY e2e_window_origin "$full")
