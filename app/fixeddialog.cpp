@@ -1,6 +1,7 @@
 #include "app/fixeddialog.h"
 
 #include "app/appicon.h"
+#include "platform/maximiserefusal.h"
 #include "platform/screencentring.h"
 
 #include <QKeyEvent>
@@ -11,7 +12,10 @@ FixedDialog::FixedDialog(QWidget* parent, int clientWidth, int clientHeight, con
                          int fontPixels)
     : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Customised, so that the flags are all the title bar offers: no maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    new MaximiseRefusal(this);
     setWindowIcon(AppIcon());
     setFixedSize(clientWidth, clientHeight);
     QFont font{QString::fromLatin1(fontFamily)};

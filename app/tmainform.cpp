@@ -5,6 +5,7 @@
 #include "platform/directorylistbox.h"
 #include "platform/drivecombobox.h"
 #include "platform/filelistbox.h"
+#include "platform/maximiserefusal.h"
 #include "platform/programfolder.h"
 #include "platform/screencentring.h"
 #include "platform/statusbar.h"
@@ -55,8 +56,10 @@ void TMainForm::BuildLayout()
 {
     setWindowTitle(QStringLiteral("Korvalo v1.0"));
     setWindowIcon(AppIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    // Customised, so that the flags are all the title bar offers: no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    new MaximiseRefusal(this);
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);
     setFont(arial);

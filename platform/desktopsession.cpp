@@ -1,6 +1,7 @@
 #include "platform/desktopsession.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QList>
 #include <QSettings>
 #include <QString>
@@ -22,6 +23,9 @@ struct HeldMessage {
 
 std::optional<QList<HeldMessage>> Held;
 QtMessageHandler Previous = nullptr;
+bool PlatformChosen = false;
+
+constexpr char kPlatformVariable[] = "QT_QPA_PLATFORM";
 
 QByteArray Variable(const char* name)
 {
@@ -72,12 +76,25 @@ DisplayOpening::DisplayOpening()
 {
     Held.emplace();
     Previous = qInstallMessageHandler(HoldMessage);
+    // Qt would take Wayland first on a Wayland desktop, where its plugin is
+    // installed; the order here does not hang on that.
+    PlatformChosen = qEnvironmentVariableIsEmpty(kPlatformVariable);
+    if (PlatformChosen)
+        qputenv(kPlatformVariable, "xcb;wayland");
 }
 
 DisplayOpening::~DisplayOpening()
 {
+    // Programs started from Korvalo choose for themselves.
+    if (PlatformChosen)
+        qunsetenv(kPlatformVariable);
     qInstallMessageHandler(Previous);
-    for (const HeldMessage& message : *Held)
+    // That no X server answered is no news once Wayland has.
+    const bool fellBack = PlatformChosen && QGuiApplication::platformName() != QLatin1String("xcb");
+    for (const HeldMessage& message : *Held) {
+        if (fellBack && message.text.startsWith(QLatin1String("could not connect to display")))
+            continue;
         qt_message_output(message.type, QMessageLogContext(), message.text);
+    }
     Held.reset();
 }

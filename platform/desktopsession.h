@@ -17,6 +17,9 @@ void KeepNoQtSettings();
 // While it exists, a display that cannot be opened ends the program with one
 // line naming the display and exit code 1, where Qt would abort with a core
 // dump. Qt's other messages meanwhile are held back and printed when it goes.
+// Unless the user chose Qt's platform, an X server is tried first, also on a
+// Wayland desktop (XWayland), and native Wayland only when none answers:
+// there a window can be placed, kept on top and kept from being maximised.
 // Make one just before QApplication and drop it right after.
 class DisplayOpening {
 public:

@@ -1,5 +1,7 @@
 #include "platform/messageboxdialogs.h"
 
+#include "platform/maximiserefusal.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -38,6 +40,8 @@ int Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
 {
     QMessageBox box(icon, caption, text, buttons, Owner());
     box.setDefaultButton(defaultButton);
+    // The box keeps the size it gives itself.
+    new MaximiseRefusal(&box);
     return box.exec();
 }
 

@@ -86,6 +86,7 @@ void TFullScreenForm::WebBrowser1DocumentComplete(const QString& /*url*/)
 
 void TFullScreenForm::showEvent(QShowEvent* event)
 {
+    m_shown = true;
     m_keys->reset();
     QDialog::showEvent(event);
 }
@@ -100,6 +101,11 @@ void TFullScreenForm::keyPressEvent(QKeyEvent* event)
 
 void TFullScreenForm::closeEvent(QCloseEvent* event)
 {
-    RunHandler([this] { FormClose(); });
+    // Once per showing: a Wayland desktop may deliver a close again to the
+    // window already hidden, after the main window has deleted its pages.
+    if (m_shown) {
+        m_shown = false;
+        RunHandler([this] { FormClose(); });
+    }
     QDialog::closeEvent(event);
 }

@@ -35,4 +35,5 @@ protected:
 
 private:
     FullScreenKeys* m_keys;
+    bool m_shown = false;
 };

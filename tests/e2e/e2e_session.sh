@@ -5,7 +5,8 @@
 #              process behind.
 #   signals:   SIGTERM, SIGINT and SIGHUP close it as File > Exit does, also
 #              while a modal window is open.
-#   nodisplay: without a display it says so in one line and ends with 1.
+#   nodisplay: without a display it says so in one line and ends with 1, also
+#              where only a Wayland display is named.
 source "$(dirname "$0")/lib.sh"
 
 SCENARIO=${1:?quiet, signals or nodisplay}
@@ -104,6 +105,13 @@ nodisplay)
         [ "$(wc -l <"$WORK/korvalo.log")" = 1 ] && grep -q display "$WORK/korvalo.log" \
             || fail "display '$display': printed '$printed'"
     done
+    # A Wayland display where no compositor answers, and no X server.
+    code=0
+    (cd "$WORK" && env -u DISPLAY WAYLAND_DISPLAY=korvalo-nowhere HOME="$WORK/home" "$WORK/app/korvalo" \
+        >"$WORK/korvalo.log" 2>&1) || code=$?
+    printed=$(cat "$WORK/korvalo.log")
+    [ "$code" = 1 ] && [ "$printed" = "korvalo: cannot open the display korvalo-nowhere" ] ||
+        fail "Wayland display: exit code $code, printed '$printed'"
     ;;
 esac
 echo "PASS"

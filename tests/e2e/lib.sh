@@ -170,8 +170,14 @@ e2e_open_file_menu() {
 # is 9 px in from the client area, 502 x 395; the crop leaves out its border
 # and the movie's 20-px control bar.
 e2e_player_area_moves() {
-    local area_x area_y changed=0 colours
     e2e_client_origin "$1"
+    e2e_client_player_moves "$2"
+}
+
+# e2e_client_player_moves WHAT: the same, for the client area at CLIENT_X,
+# CLIENT_Y.
+e2e_client_player_moves() {
+    local area_x area_y changed=0 colours
     area_x=$((CLIENT_X + 9 + 2)); area_y=$((CLIENT_Y + 9 + 2))
     for _ in $(seq 5); do
         e2e_shot "$WORK/a.png" "$area_x" "$area_y" 498 373
@@ -180,9 +186,9 @@ e2e_player_area_moves() {
         changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
         [ "${changed%.*}" -gt 1000 ] && break
     done
-    [ "${changed%.*}" -gt 1000 ] || fail "$2: the player area did not change ($changed pixels)"
+    [ "${changed%.*}" -gt 1000 ] || fail "$1: the player area did not change ($changed pixels)"
     colours=$(convert "$WORK/b.png" -format %k info:)
-    [ "$colours" -gt 50 ] || fail "$2: the player area shows no picture ($colours colours)"
+    [ "$colours" -gt 50 ] || fail "$1: the player area shows no picture ($colours colours)"
 }
 
 # e2e_exit_through_menu WINDOW: File > "Exit   Alt+F4"; korvalo ends with 0.

@@ -385,11 +385,11 @@ void TestMovieWidget::pictureIsLetterboxed()
     };
     QTRY_VERIFY2_WITH_TIMEOUT(near(LitBounds(Picture(*movie)), shown),
                               qPrintable(QDebug::toString(LitBounds(Picture(*movie)))), Timeout);
-    // Every pixel is opaque as stored, since a screenshot of it is saved as it is.
+    // Every pixel is opaque, picture and bars alike, in whatever format the
+    // platform's grab gives (RGB32 on X11, premultiplied ARGB on Wayland).
     const QImage grabbed = movie->grab().toImage();
-    QCOMPARE(grabbed.format(), QImage::Format_RGB32);
     for (const QPoint point : {shown.center(), QPoint(1, 1), QPoint(size.width() - 2, size.height() - 2)})
-        QCOMPARE(reinterpret_cast<const QRgb*>(grabbed.constScanLine(point.y()))[point.x()] >> 24, 0xffu);
+        QCOMPARE(qAlpha(grabbed.pixel(point)), 255);
 }
 
 void TestMovieWidget::lastFrameStaysAtTheEnd()

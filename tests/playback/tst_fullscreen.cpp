@@ -29,6 +29,7 @@ private slots:
     void viewMenuEnablesFullScreenWhilePlaying();
     void answeringNoChangesNothing();
     void keyReleaseClosesAndMainWindowIsReady();
+    void closeStepsRunOncePerShowing();
     void altReleaseAndAutoRepeatDoNotClose();
     void keyRule_data();
     void keyRule();
@@ -130,6 +131,22 @@ void TestFullScreen::keyReleaseClosesAndMainWindowIsReady()
     QTRY_VERIFY(!FullScreenForm->WebBrowser1->movie());
     QTRY_VERIFY(!QFile::exists(page("temp.html")));
     QVERIFY(QFile::exists(page("reset.html")));
+}
+
+void TestFullScreen::closeStepsRunOncePerShowing()
+{
+    for (int showing = 1; showing <= 2; ++showing) {
+        play("/v/clip.flv");
+        whenShown([] {});
+        MainForm->FullScreen1->trigger();
+        QVERIFY(!FullScreenForm->isVisible());
+        QVERIFY2(QFile::exists(page("reset.html")), qPrintable(QString::number(showing)));
+        // The main window's close step deletes it; a close delivered again
+        // to the hidden window must not bring it back.
+        QVERIFY(QFile::remove(page("reset.html")));
+        FullScreenForm->close();
+        QVERIFY(!QFile::exists(page("reset.html")));
+    }
 }
 
 void TestFullScreen::altReleaseAndAutoRepeatDoNotClose()

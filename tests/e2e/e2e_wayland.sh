@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Korvalo on a Wayland desktop: weston runs in the test's own Xvfb (its X11
+# backend, which gives it a real seat that xdotool drives from the outside).
+#   native:   no X server for Korvalo, which falls back to running as a
+#             Wayland client;
+#             clicking the maximise button Qt draws leaves its size and the
+#             connection as they were.
+#   xwayland: weston offers XWayland as well, and Korvalo, left to choose,
+#             takes it.
+# Each: plays the file it was started with, full screen covers the whole
+# output and a key closes it, File > Exit ends it with 0, Recent.dat holds
+# the file and no page is left.
+source "$(dirname "$0")/lib.sh"
+
+ROUTE=${1:?native or xwayland}
+command -v weston >/dev/null || fail "weston is not installed"
+WESTON_PID=
+trap '[ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null; e2e_cleanup' EXIT
+
+# The output: solid, without a panel, so that what is not background is a
+# window of the program.
+OUTPUT_W=1024 OUTPUT_H=768 BACKGROUND='#203040'
+mkdir -p "$WORK/config" "$WORK/runtime"
+chmod 700 "$WORK/runtime"
+cat >"$WORK/config/weston.ini" <<INI
+[core]
+idle-time=0
+[shell]
+background-image=/nonexistent
+background-color=0xff203040
+panel-position=none
+locking=false
+INI
+export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+e2e_start_x 1280 1024
+OUTER_DISPLAY=$DISPLAY
+xwayland=()
+[ "$ROUTE" = xwayland ] && xwayland=(--xwayland)
+weston --backend=x11-backend.so --width=$OUTPUT_W --height=$OUTPUT_H --socket=korvalo-wayland \
+    "${xwayland[@]}" >"$WORK/weston.log" 2>&1 &
+WESTON_PID=$!
+for _ in $(seq 100); do
+    [ -S "$XDG_RUNTIME_DIR/korvalo-wayland" ] && break
+    sleep 0.1
+done
+[ -S "$XDG_RUNTIME_DIR/korvalo-wayland" ] || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
+# weston's output window lies at the outer screen's origin. weston follows
+# the pointer by its moves, which drift where the pointer leaves the output;
+# entering the output sets its place anew, so every move comes from outside.
+pointer_to() {
+    xdotool mousemove $((OUTPUT_W + 100)) $((OUTPUT_H + 100)) sleep 0.1 mousemove "$1" "$2" sleep 0.2
+}
+
+# park_pointer X Y: out of the way, but on the output, where keys go.
+park_pointer() {
+    pointer_to "$1" "$2"
+}
+
+# click_file_menu: opens the main window's File menu (see main_window).
+click_file_menu() {
+    pointer_to $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2))
+    xdotool click 1
+    sleep 0.5
+}
+
+e2e_install
+e2e_fixture "$WORK/clip.flv" 120
+
+# output_shot FILE: weston's output as it shows.
+output_shot() {
+    import -window root -crop "${OUTPUT_W}x${OUTPUT_H}+0+0" +repage "$1"
+}
+
+# shown_bounds: BOUNDS_X BOUNDS_Y BOUNDS_W BOUNDS_H, what is not background
+# (the windows), from two shots with the pointer in opposite corners.
+shown_bounds() {
+    park_pointer $((OUTPUT_W - 1)) $((OUTPUT_H - 1))
+    output_shot "$WORK/output-a.png"
+    park_pointer 0 $((OUTPUT_H - 1))
+    output_shot "$WORK/output-b.png"
+    local geometry
+    geometry=$(convert "$WORK/output-a.png" "$WORK/output-b.png" \
+        -fill black -opaque "$BACKGROUND" -fill white +opaque black -compose multiply -composite -compose over \
+        -bordercolor black -border 1 -trim -format '%w %h %X %Y' info:)
+    read -r BOUNDS_W BOUNDS_H BOUNDS_X BOUNDS_Y <<<"$geometry"
+    BOUNDS_X=$((${BOUNDS_X#+} - 1)); BOUNDS_Y=$((${BOUNDS_Y#+} - 1))
+}
+
+# brightest FILE X Y: the brightest grey of a 6 x 6 square, 0 to 255.
+brightest() {
+    convert "$1" -crop "6x6+$2+$3" +repage -colorspace gray -format '%[fx:int(maxima*255)]' info:
+}
+
+# background_pixels FILE: how many pixels of the output show the background.
+background_pixels() {
+    convert "$1" -fill black +opaque "$BACKGROUND" -fill white -opaque "$BACKGROUND" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# main_window: CLIENT_X, CLIENT_Y and MENU_HEIGHT of the main window's client
+# area on the output.
+main_window() {
+    if [ "$ROUTE" = xwayland ]; then
+        DISPLAY=$XWAYLAND_DISPLAY e2e_client_origin "$WINDOW"
+        return
+    fi
+    # Qt draws the frame itself: 3 px at the sides and bottom, a 30-px title
+    # bar on top.
+    shown_bounds
+    CLIENT_X=$((BOUNDS_X + 3))
+    MENU_HEIGHT=$((BOUNDS_H - 30 - 3 - 432))
+    CLIENT_Y=$((BOUNDS_Y + 30 + MENU_HEIGHT))
+}
+
+if [ "$ROUTE" = native ]; then
+    # No X server: Korvalo, left to choose, falls back to Wayland.
+    WAYLAND_DISPLAY=korvalo-wayland XDG_SESSION_TYPE=wayland DISPLAY= e2e_launch "$WORK/clip.flv"
+    for _ in $(seq 20); do
+        sleep 0.5
+        shown_bounds
+        [ "$BOUNDS_W" -ge 692 ] && [ "$BOUNDS_H" -ge 432 ] && break
+        kill -0 "$APP_PID" 2>/dev/null || break
+    done
+    [ "$BOUNDS_W" -ge 692 ] || fail "no main window shows ($BOUNDS_W x $BOUNDS_H): $(cat "$WORK/korvalo.log")"
+else
+    XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" | head -n 1)
+    [ -n "$XWAYLAND_DISPLAY" ] || { cat "$WORK/weston.log" >&2; fail "weston offers no XWayland"; }
+    # Nothing tells Korvalo which to take, and Qt alone would take Wayland
+    # on a Wayland session.
+    WAYLAND_DISPLAY=korvalo-wayland XDG_SESSION_TYPE=wayland DISPLAY=$XWAYLAND_DISPLAY e2e_launch "$WORK/clip.flv"
+    # An X window: it took XWayland.
+    WINDOW=$(DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Korvalo v1.0")
+fi
+sleep 1.5
+kill -0 "$APP_PID" 2>/dev/null || fail "korvalo ended at start: $(cat "$WORK/korvalo.log")"
+main_window
+e2e_client_player_moves "command-line file"
+
+if [ "$ROUTE" = native ]; then
+    # The maximise button Qt draws left of the close button: the window
+    # keeps its size and the connection holds.
+    shown_bounds
+    before="$BOUNDS_X $BOUNDS_Y $BOUNDS_W $BOUNDS_H"
+    pointer_to $((BOUNDS_X + BOUNDS_W - 40)) $((BOUNDS_Y + 15))
+    xdotool click 1
+    park_pointer $((OUTPUT_W - 1)) $((OUTPUT_H - 1))
+    sleep 2
+    kill -0 "$APP_PID" 2>/dev/null || fail "maximising ended korvalo: $(cat "$WORK/korvalo.log")"
+    shown_bounds
+    [ "$BOUNDS_X $BOUNDS_Y $BOUNDS_W $BOUNDS_H" = "$before" ] ||
+        fail "maximising changed the window from $before to $BOUNDS_X $BOUNDS_Y $BOUNDS_W $BOUNDS_H"
+    main_window
+fi
+
+# View > "Full Screen (slower)" > Yes, from the keyboard; a busy machine may
+# lose a step, so it is tried again.
+open_full_screen() {
+    click_file_menu
+    xdotool key Left
+    sleep 0.3
+    xdotool key Left
+    sleep 0.3
+    xdotool key Return
+    if [ "$ROUTE" = xwayland ]; then
+        DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Question" >/dev/null
+    fi
+    sleep 1.5
+    xdotool key Return
+}
+
+covered=
+for _ in 1 2 3; do
+    open_full_screen
+    for _ in $(seq 20); do
+        sleep 0.5
+        output_shot "$WORK/full.png"
+        [ "$(background_pixels "$WORK/full.png")" = 0 ] || continue
+        # The black window itself at the output's top corners (the picture's
+        # side bars), not the main window.
+        corners=$(($(brightest "$WORK/full.png" 0 0) + $(brightest "$WORK/full.png" $((OUTPUT_W - 8)) 0)))
+        [ "$corners" -lt 48 ] && { covered=1; break 2; }
+    done
+    xdotool key Escape
+done
+[ -n "$covered" ] || fail "full screen does not cover the output ($(background_pixels "$WORK/full.png") background pixels show)"
+if [ "$ROUTE" = xwayland ]; then
+    full=$(DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Full Screen")
+    read -r fx fy < <(DISPLAY=$XWAYLAND_DISPLAY e2e_window_origin "$full")
+    [ "$fx $fy" = "0 0" ] || fail "full screen at $fx,$fy"
+fi
+# It plays there.
+e2e_shot "$WORK/a.png" 0 0 "$OUTPUT_W" "$((OUTPUT_H - 40))"
+sleep 1
+e2e_shot "$WORK/b.png" 0 0 "$OUTPUT_W" "$((OUTPUT_H - 40))"
+changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
+[ "${changed%.*}" -gt 1000 ] || fail "full screen shows no moving picture ($changed pixels changed)"
+
+# A key closes it; the main window shows again.
+xdotool key a
+closed=
+for _ in $(seq 20); do
+    sleep 0.5
+    output_shot "$WORK/back.png"
+    [ "$(background_pixels "$WORK/back.png")" -gt 0 ] && { closed=1; break; }
+done
+[ -n "$closed" ] || fail "full screen stayed after a key"
+sleep 0.5
+
+click_file_menu
+xdotool key Up Return
+e2e_wait_exit 20
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE: $(cat "$WORK/korvalo.log")"
+printf '%s\r\n' "$WORK" >"$WORK/expected-recent"
+cmp -s "$WORK/expected-recent" "$WORK/app/Recent.dat" || fail "Recent.dat holds '$(od -c "$WORK/app/Recent.dat" 2>&1)'"
+[ ! -e "$WORK/app/temp.html" ] && [ ! -e "$WORK/app/reset.html" ] || fail "pages left: $(ls "$WORK/app")"
+# Falling back says nothing about the X server it did not find.
+[ "$ROUTE" = xwayland ] || ! grep -q "connect to display" "$WORK/korvalo.log" || fail "printed: $(cat "$WORK/korvalo.log")"
+echo "PASS"
