@@ -65,10 +65,11 @@ e2e_launch() {
     APP_PID=$!
 }
 
-# e2e_wait_window NAME: the id of the first window with that title.
+# e2e_wait_window NAME: the id of the first window with that title. A busy
+# machine, or a first start that builds the font cache, can take a while.
 e2e_wait_window() {
     local id
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
