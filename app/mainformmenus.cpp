@@ -84,7 +84,9 @@ void TMainForm::BuildMenus()
 void TMainForm::SetupConnections()
 {
     connect(Exit, &QAction::triggered, this, Guarded(this, &TMainForm::ExitClick));
-    connect(WebBrowser1, &WebBrowser::OnBeforeNavigate2, this, &TMainForm::WebBrowser1BeforeNavigate2);
+    // Direct: the handler answers through its bool&, inside Navigate.
+    connect(WebBrowser1, &WebBrowser::OnBeforeNavigate2, this, &TMainForm::WebBrowser1BeforeNavigate2,
+            Qt::DirectConnection);
     connect(WebBrowser1, &WebBrowser::OnDocumentComplete, this, Guarded(this, &TMainForm::WebBrowser1DocumentComplete));
     SetupFolderPaneConnections();
     SetupFavoritesConnections();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/moviecontrols.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-class MovieControls;
 class MovieRenderer;
 class SoundOnlyCaption;
 enum class MovieContainer;
@@ -24,7 +25,8 @@ class MovieWidget : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int ControlBarHeight = 20;
+    // The control bar along the bottom edge; the picture gets the rest.
+    static constexpr int ControlBarHeight = MovieControls::Height;
 
     // source: the page's file parameter, exactly; autoStart: play at once;
     // folder: where a relative source is found (see MovieLocation).

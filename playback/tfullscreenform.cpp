@@ -30,7 +30,9 @@ TFullScreenForm::TFullScreenForm(QWidget* parent) : QDialog(parent)
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(WebBrowser1);
-    connect(WebBrowser1, &WebBrowser::OnBeforeNavigate2, this, &TFullScreenForm::WebBrowser1BeforeNavigate2);
+    // Direct: the handler answers through its bool&, inside Navigate.
+    connect(WebBrowser1, &WebBrowser::OnBeforeNavigate2, this, &TFullScreenForm::WebBrowser1BeforeNavigate2,
+            Qt::DirectConnection);
     connect(WebBrowser1, &WebBrowser::OnDocumentComplete, this,
             Guarded(this, &TFullScreenForm::WebBrowser1DocumentComplete));
     m_keys = new FullScreenKeys(this);
