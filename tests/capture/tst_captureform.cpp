@@ -76,7 +76,6 @@ class TestCaptureForm : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void settings();
@@ -108,19 +107,11 @@ private:
                 const std::function<void()>& whileOpen = {});
     void cancelSaveAs(const std::function<void()>& whileOpen);
 
-    std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
     QImage m_picture;
 };
-
-void TestCaptureForm::initTestCase()
-{
-    // Qt's file dialog may keep its history; not in the user's home.
-    m_config = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
-}
 
 void TestCaptureForm::init()
 {

@@ -56,7 +56,6 @@ class TestScreenShot : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void pictureIsPanelLessEdges_data();
@@ -73,17 +72,10 @@ private:
     // open, which is then closed. False when no window came up.
     bool screenShot(const std::function<void()>& inside = {});
 
-    std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
 };
-
-void TestScreenShot::initTestCase()
-{
-    m_config = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
-}
 
 void TestScreenShot::init()
 {
