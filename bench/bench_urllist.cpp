@@ -1,17 +1,28 @@
 // The Open FLV URL dialog with 1,000,000 addresses in Url.dat against an empty
 // file, in the same run: the dialog's showing (the list read) and the time
 // its list takes to drop down. Goal: the list drops down within 200 ms.
+// Then an address whose server accepts and never answers: the longest stall
+// of the event loop while libmpv waits (goal under 250 ms) and how long the
+// dialog takes to open another address in its place (goal under 2 s).
 #include "app/forms.h"
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
+#include "platform/moviewidget.h"
+#include "platform/webbrowser.h"
 #include "sources/turlform.h"
 
 #include "mediantime.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -54,6 +65,56 @@ Figures Measure(const QString& folder, const QStringList& expected)
     return figures;
 }
 
+// File > "Open FLV URL..." with text typed and Open clicked.
+void OpenAddress(const QString& text)
+{
+    QTimer::singleShot(0, URLForm, [text] {
+        URLForm->URLCombo->setEditText(text);
+        URLForm->Open->click();
+    });
+    MainForm->OpenURL->trigger();
+}
+
+struct Stall {
+    qint64 longestGapMs = 0;
+    double nextOpenMs = 0;
+    bool stillWaiting = false;
+    bool nextShown = false;
+};
+
+Stall MeasureHangingServer(const QString& folder)
+{
+    Stall stall;
+    MainForm->AppPath = folder + "/";
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return stall;
+    OpenAddress(QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort()));
+    QElapsedTimer clock;
+    clock.start();
+    while (!server.hasPendingConnections() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    qint64 last = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall.longestGapMs = qMax(stall.longestGapMs, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.restart();
+    tick.start(20);
+    QEventLoop watching;
+    QTimer::singleShot(1500, &watching, &QEventLoop::quit);
+    watching.exec();
+    tick.stop();
+    stall.stillWaiting = MainForm->WebBrowser1->movie()->message().isEmpty();
+
+    const QString next = QStringLiteral("http://127.0.0.1:9/next.flv");
+    stall.nextOpenMs = MedianMs(1, [&] { OpenAddress(next); });
+    stall.nextShown = MainForm->WebBrowser1->movie()->source() == next;
+    return stall;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -82,6 +143,17 @@ int main(int argc, char* argv[])
                 full.firstDropDown <= 200 ? "met" : "NOT met");
     std::printf("list dropped down again, %d:    %8.1f ms\n", kAddresses, full.dropDown);
     std::printf("entries listed: %d, in order: %s\n", full.entries, full.inOrder ? "yes" : "NO");
+
+    QTemporaryDir stalled;
+    const Stall stall = MeasureHangingServer(stalled.path());
+    std::printf("event loop's longest stall, server silent: %5lld ms  (goal < 250 ms: %s)\n",
+                static_cast<long long>(stall.longestGapMs), stall.longestGapMs < 250 ? "met" : "NOT met");
+    std::printf("next address opened in its place:  %8.1f ms  (goal < 2000 ms: %s)\n", stall.nextOpenMs,
+                stall.nextOpenMs < 2000 ? "met" : "NOT met");
     DestroyForms();
-    return full.entries == kAddresses && full.inOrder ? 0 : 1;
+    const bool stallSound = stall.stillWaiting && stall.nextShown;
+    if (!stallSound)
+        std::printf("silent server: still waiting %s, next address shown %s\n", stall.stillWaiting ? "yes" : "NO",
+                    stall.nextShown ? "yes" : "NO");
+    return full.entries == kAddresses && full.inOrder && stallSound ? 0 : 1;
 }

@@ -37,6 +37,17 @@ bool FullScreenKeys::handle(const QKeyEvent& event)
     return released(KeyOf(event));
 }
 
+bool FullScreenKeys::awaitingRepeat() const
+{
+    if (m_pendingClose.isActive())
+        return true;
+    for (const qint64 releasedAt : m_releasedAt) {
+        if (m_clock.elapsed() - releasedAt <= RepeatGraceMs)
+            return true;
+    }
+    return false;
+}
+
 bool FullScreenKeys::pressed(int key)
 {
     const auto last = m_releasedAt.constFind(key);

@@ -29,6 +29,9 @@ public:
     // A key press or release seen while the window shows; true when the event
     // is the key-up that closes the window and is not to be delivered.
     bool handle(const QKeyEvent& event);
+    // True while the last releases may still prove to be a held key's
+    // repeats: a close is pending, or a press now would count as a repeat.
+    bool awaitingRepeat() const;
 
 signals:
     void closeRequested();

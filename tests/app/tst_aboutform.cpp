@@ -4,6 +4,7 @@
 #include "app/taboutform.h"
 #include "app/tmainform.h"
 #include "platform/linklabel.h"
+#include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -105,23 +105,9 @@ void TestAboutForm::cleanup()
 
 void TestAboutForm::runAbout(const std::function<void()>& inside)
 {
-    bool ran = false;
-    bool leftOpen = false;
-    QTimer::singleShot(0, AboutForm, [&] {
-        ran = true;
-        QVERIFY(AboutForm->isVisible());
-        inside();
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, AboutForm, [&] {
-        leftOpen = true;
-        AboutForm->reject();
-    });
-    guard.start(10000);
+    ModalHelper about(AboutForm, inside);
     m_form->About1->trigger();
-    QVERIFY(ran);
-    QVERIFY2(!leftOpen, "the About window stayed open");
+    QVERIFY2(about.failure().isEmpty(), qPrintable(about.failure()));
     QVERIFY(!AboutForm->isVisible());
 }
 

@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 #include "platform/directorylistbox.h"
 #include "platform/terminationsignals.h"
+#include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 
 #include <QDialog>
@@ -74,7 +75,9 @@ void TestSessionEnd::signalsReachTheEventLoop()
     QCOMPARE(::raise(signal), 0);
     QCOMPARE(::raise(signal), 0);
     QTRY_VERIFY(received.count() >= 1);
-    QTest::qWait(50);
+    // Both bytes were in the pipe before it was first read: one more pass of
+    // the event loop would deliver whatever that read left.
+    QCoreApplication::processEvents();
     QVERIFY(received.count() <= 2);
 }
 
@@ -93,13 +96,13 @@ void TestSessionEnd::closesOpenModalWindowFirst()
 {
     QDialog modal(m_form.get());
     bool closedInside = false;
-    QTimer::singleShot(100, this, [&] {
-        QVERIFY(modal.isVisible());
+    ModalHelper sessionEnds(&modal, [&] {
         m_form->CloseOnSessionEnd();
         closedInside = !modal.isVisible() && !m_form->isVisible();
     });
     // Returns once the session end has closed it.
     QCOMPARE(modal.exec(), int(QDialog::Rejected));
+    QVERIFY2(sessionEnds.failure().isEmpty(), qPrintable(sessionEnds.failure()));
     QVERIFY(closedInside);
     QCOMPARE(recent(), QFile::encodeName(m_dir->path()) + "\r\n");
 }

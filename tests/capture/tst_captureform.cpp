@@ -2,11 +2,11 @@
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
-#include "modalrunner.h"
 #include "picturefixture.h"
 #include "platform/bmpwriter.h"
 #include "platform/directorylistbox.h"
 #include "platform/jpegwriter.h"
+#include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/unprivileged.h"
 
@@ -157,13 +157,12 @@ void TestCaptureForm::put(const QString& path, const QByteArray& content) const
 
 void TestCaptureForm::inCaptureWindow(const std::function<void()>& inside)
 {
-    ModalRunner runner([] { return CaptureForm; }, [&] {
+    ModalHelper runner(CaptureForm, [&] {
         inside();
         CaptureForm->close();
     });
     CaptureForm->exec();
-    QVERIFY(runner.ran);
-    QVERIFY2(!runner.timedOut, "the capture window never came up");
+    QVERIFY2(runner.failure().isEmpty(), qPrintable(runner.failure()));
     QVERIFY(!CaptureForm->isVisible());
 }
 
@@ -172,7 +171,7 @@ void TestCaptureForm::saveAs(const QString& typed, const QString& filter, Overwr
 {
     QFileDialog* dialog = CaptureForm->SaveDialog1;
     bool asked = false;
-    ModalRunner runner([=] { return dialog; }, [&] {
+    ModalHelper runner(dialog, [&] {
         if (whileOpen)
             whileOpen();
         auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
@@ -183,7 +182,7 @@ void TestCaptureForm::saveAs(const QString& typed, const QString& filter, Overwr
         }
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         name->setText(typed);
-        ModalRunner question([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, [&] {
+        ModalHelper question([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, [&] {
             asked = true;
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             box->button(answer == Overwrite::No ? QMessageBox::No : QMessageBox::Yes)->click();
@@ -193,21 +192,20 @@ void TestCaptureForm::saveAs(const QString& typed, const QString& filter, Overwr
             dialog->reject();
     });
     CaptureForm->SaveAs1->trigger();
-    QVERIFY(runner.ran);
-    QVERIFY2(!runner.timedOut, "the save dialog never came up");
+    QVERIFY2(runner.failure().isEmpty(), qPrintable(runner.failure()));
     QCOMPARE(asked, answer != Overwrite::NotAsked);
     QVERIFY(!dialog->isVisible());
 }
 
 void TestCaptureForm::cancelSaveAs(const std::function<void()>& whileOpen)
 {
-    ModalRunner runner([] { return CaptureForm->SaveDialog1; }, [&] {
+    ModalHelper runner(CaptureForm->SaveDialog1, [&] {
         whileOpen();
         QTest::mouseClick(CaptureForm->SaveDialog1->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
                           Qt::LeftButton);
     });
     CaptureForm->SaveAs1->trigger();
-    QVERIFY(runner.ran && !runner.timedOut);
+    QVERIFY2(runner.failure().isEmpty(), qPrintable(runner.failure()));
 }
 
 void TestCaptureForm::settings()

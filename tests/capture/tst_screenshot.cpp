@@ -2,13 +2,13 @@
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
-#include "modalrunner.h"
 #include "picturefixture.h"
 #include "platform/directorylistbox.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
 #include "support/flvfixture.h"
+#include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 
 #include <QAction>
@@ -107,13 +107,15 @@ void TestScreenShot::playing(const QString& source)
 
 bool TestScreenShot::screenShot(const std::function<void()>& inside)
 {
-    ModalRunner runner([] { return CaptureForm; }, [&] {
+    ModalHelper runner(CaptureForm, [&] {
         if (inside)
             inside();
         CaptureForm->close();
     });
     m_form->ScreenShot1->trigger();
-    return runner.ran;
+    if (!runner.failure().isEmpty())
+        qWarning("%s", qPrintable(runner.failure()));
+    return runner.failure().isEmpty();
 }
 
 void TestScreenShot::pictureIsPanelLessEdges_data()
@@ -162,14 +164,11 @@ void TestScreenShot::silentWhenNothingPlays()
     m_form->StatusBar1->setPanelText(1, panel1);
     const QImage before = PositionPicture(498, 373, 5);
     CaptureForm->Image1->setPicture(before);
-    bool opened = false;
-    ModalRunner runner([] { return CaptureForm; }, [&] {
-        opened = true;
-        CaptureForm->close();
-    });
+    ModalHelper runner(CaptureForm, [] { CaptureForm->close(); });
     m_form->ScreenShot1->trigger();
-    QTest::qWait(100);
-    QVERIFY(!opened);
+    // A window opened from a posted call would open, and be closed, here.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!runner.ran());
     QVERIFY(!CaptureForm->isVisible());
     QCOMPARE(CaptureForm->Image1->picture(), before);
     QVERIFY(m_dialogs->boxes().isEmpty());
@@ -181,13 +180,13 @@ void TestScreenShot::nextScreenshotReplacesPicture()
     playing();
     QVERIFY(screenShot([&] {
         QFileDialog* dialog = CaptureForm->SaveDialog1;
-        ModalRunner save([=] { return dialog; }, [=] {
+        ModalHelper save(dialog, [=] {
             dialog->selectNameFilter("Bitmap File (*.bmp)");
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText("first");
             QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
         });
         CaptureForm->SaveAs1->trigger();
-        QVERIFY(save.ran);
+        QVERIFY2(save.failure().isEmpty(), qPrintable(save.failure()));
     }));
     QVERIFY(QFileInfo::exists(m_dir->filePath("first.bmp")));
 
@@ -196,14 +195,14 @@ void TestScreenShot::nextScreenshotReplacesPicture()
     QVERIFY(screenShot([&] {
         QCOMPARE(CaptureForm->Image1->picture(), PositionPicture(502, 395, 40).copy(2, 2, 498, 373));
         QFileDialog* dialog = CaptureForm->SaveDialog1;
-        ModalRunner look([=] { return dialog; }, [=, this] {
+        ModalHelper look(dialog, [=, this] {
             QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("first.bmp"));
             QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Bitmap File (*.bmp)"));
             QCOMPARE(dialog->directory().absolutePath(), m_dir->path());
             dialog->reject();
         });
         CaptureForm->SaveAs1->trigger();
-        QVERIFY(look.ran);
+        QVERIFY2(look.failure().isEmpty(), qPrintable(look.failure()));
     }));
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
@@ -240,7 +239,8 @@ void TestScreenShot::movieMessageCapturedAsShown()
     MovieWidget* movie = m_form->WebBrowser1->movie();
     QVERIFY(movie);
     QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), 20000);
-    QTest::qWait(100);
+    // The updates the failure asked for.
+    QCoreApplication::sendPostedEvents();
     const QImage shown = m_form->CapturePanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QImage picture;
     QVERIFY(screenShot([&] { picture = CaptureForm->Image1->picture(); }));

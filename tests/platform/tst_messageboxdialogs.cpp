@@ -1,9 +1,9 @@
 #include "platform/messageboxdialogs.h"
+#include "support/modalhelper.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -55,10 +55,8 @@ QWidget* TestMessageBoxDialogs::ownerOfBox(const QString& kind)
 {
     QWidget* owner = nullptr;
     bool transientForOwner = false;
-    QTimer::singleShot(0, this, [&] {
+    ModalHelper shown([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
         owner = box->parentWidget();
         transientForOwner = owner && box->windowHandle() && box->windowHandle()->transientParent() == owner->windowHandle();
         box->done(QMessageBox::Yes);
@@ -70,6 +68,10 @@ QWidget* TestMessageBoxDialogs::ownerOfBox(const QString& kind)
         dialogs.question("Reload FLV for FullScreen Playback?");
     else
         dialogs.error("Cannot open file /x.");
+    if (!shown.failure().isEmpty()) {
+        qWarning("%s", qPrintable(shown.failure()));
+        return nullptr;
+    }
     return transientForOwner ? owner : nullptr;
 }
 

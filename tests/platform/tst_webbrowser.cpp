@@ -49,6 +49,13 @@ protected:
     void keyReleaseEvent(QKeyEvent*) override { ++keys; }
 };
 
+// A page's completion is one posted call: once this returns, any completion
+// that was coming has arrived.
+void RunPostedCompletions()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 } // namespace
 
 class TestWebBrowser : public QObject {
@@ -137,7 +144,7 @@ void TestWebBrowser::allowedNavigationCompletesOnceAfterNavigate()
 
     QTRY_COMPARE(guard.completed, QStringList {page});
     QCOMPARE(browser.completedLocation(), page);
-    QTest::qWait(50);
+    RunPostedCompletions();
     QCOMPARE(guard.completed.size(), 1);
     QCOMPARE(guard.asked.size(), 1);
 }
@@ -154,7 +161,7 @@ void TestWebBrowser::cancelledNavigationChangesNothing()
     guard.cancelAll = true;
     browser.Navigate(second);
     QCOMPARE(guard.asked.last(), second);
-    QTest::qWait(50);
+    RunPostedCompletions();
     QCOMPARE(guard.completed, QStringList {first});
     QCOMPARE(browser.completedLocation(), first);
     QVERIFY(!movie.isNull());
@@ -201,7 +208,7 @@ void TestWebBrowser::unreadableLocationShowsEmptyPage()
     QCOMPARE(browser.movie(), nullptr);
     QCOMPARE(browser.backgroundColor(), QColor(Qt::white));
     QCOMPARE(browser.grab().toImage().pixelColor(100, 50), QColor(Qt::white));
-    QTest::qWait(50);
+    RunPostedCompletions();
     QCOMPARE(guard.completed.size(), 2);
 }
 
@@ -216,7 +223,7 @@ void TestWebBrowser::twoNavigationsCompleteInOrder()
     browser.Navigate(second);
     QVERIFY(guard.completed.isEmpty());
     QTRY_COMPARE(guard.completed, (QStringList {first, second}));
-    QTest::qWait(50);
+    RunPostedCompletions();
     QCOMPARE(guard.completed.size(), 2);
     QCOMPARE(browser.completedLocation(), second);
     QCOMPARE(browser.movie()->source(), QStringLiteral("/v/second.flv"));

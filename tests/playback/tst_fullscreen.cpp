@@ -6,7 +6,9 @@
 #include "platform/webbrowser.h"
 #include "playback/fullscreenkeys.h"
 #include "playback/tfullscreenform.h"
+#include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QDir>
@@ -40,9 +42,11 @@ private slots:
 private:
     QString page(const char* name) const { return m_dir->filePath(QLatin1String(name)); }
     void play(const QString& source);
-    // Runs check once the full-screen window shows, then releases a key.
-    void whenShown(const std::function<void()>& check);
+    // Runs open, which shows the full-screen window modally; once it shows,
+    // runs check and then presses and releases a key.
+    void whenShown(const std::function<void()>& check, const std::function<void()>& open);
 
+    WindowLeakCheck m_windows;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     bool m_checked = false;
@@ -50,6 +54,7 @@ private:
 
 void TestFullScreen::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     MainForm = new TMainForm;
@@ -63,6 +68,8 @@ void TestFullScreen::cleanup()
 {
     DestroyForms();
     m_dialogs.reset();
+    const QString leaked = m_windows.leaked();
+    QVERIFY2(leaked.isEmpty(), qPrintable(leaked));
 }
 
 void TestFullScreen::play(const QString& source)
@@ -71,19 +78,16 @@ void TestFullScreen::play(const QString& source)
     MainForm->PlayFLV();
 }
 
-void TestFullScreen::whenShown(const std::function<void()>& check)
+void TestFullScreen::whenShown(const std::function<void()>& check, const std::function<void()>& open)
 {
-    auto* timer = new QTimer(MainForm);
-    connect(timer, &QTimer::timeout, MainForm, [this, timer, check] {
-        if (!FullScreenForm->isVisible())
-            return;
-        timer->stop();
+    ModalHelper shown(FullScreenForm, [this, check] {
         check();
         m_checked = true;
         QTest::keyPress(FullScreenForm->WebBrowser1, Qt::Key_Space);
         QTest::keyRelease(FullScreenForm->WebBrowser1, Qt::Key_Space);
     });
-    timer->start(50);
+    open();
+    QVERIFY2(shown.failure().isEmpty(), qPrintable(shown.failure()));
 }
 
 void TestFullScreen::viewMenuEnablesFullScreenWhilePlaying()
@@ -121,8 +125,7 @@ void TestFullScreen::keyReleaseClosesAndMainWindowIsReady()
         QCOMPARE(movie->size(), screen);
         QCOMPARE(FullScreenForm->size(), screen);
         QVERIFY(!MainForm->WebBrowser1->movie());
-    });
-    MainForm->FullScreen1->trigger();
+    }, [] { MainForm->FullScreen1->trigger(); });
     QVERIFY(m_checked);
     QVERIFY(!FullScreenForm->isVisible());
     QCOMPARE(MainForm->StatusBar1->panelText(0), QStringLiteral("Ready.."));
@@ -137,8 +140,7 @@ void TestFullScreen::closeStepsRunOncePerShowing()
 {
     for (int showing = 1; showing <= 2; ++showing) {
         play("/v/clip.flv");
-        whenShown([] {});
-        MainForm->FullScreen1->trigger();
+        whenShown([] {}, [] { MainForm->FullScreen1->trigger(); });
         QVERIFY(!FullScreenForm->isVisible());
         QVERIFY2(QFile::exists(page("reset.html")), qPrintable(QString::number(showing)));
         // The main window's close step deletes it; a close delivered again
@@ -159,8 +161,7 @@ void TestFullScreen::altReleaseAndAutoRepeatDoNotClose()
         QCoreApplication::sendEvent(FullScreenForm->WebBrowser1, &altHeld);
         QCoreApplication::sendEvent(FullScreenForm->WebBrowser1, &repeat);
         stayed = FullScreenForm->isVisible();
-    });
-    MainForm->FullScreen1->trigger();
+    }, [] { MainForm->FullScreen1->trigger(); });
     QVERIFY(stayed);
     QVERIFY(!FullScreenForm->isVisible());
 }
@@ -170,8 +171,7 @@ void TestFullScreen::alwaysFullScreenPlaysThereWithoutQuestion()
     MainForm->AlwaysPlayFullScreen->trigger();
     QVERIFY(MainForm->AlwaysPlayFullScreen->isChecked());
     QString shownSource;
-    whenShown([&] { shownSource = FullScreenForm->WebBrowser1->movie()->source(); });
-    play("/v/clip.flv");
+    whenShown([&] { shownSource = FullScreenForm->WebBrowser1->movie()->source(); }, [this] { play("/v/clip.flv"); });
     QCOMPARE(shownSource, QStringLiteral("/v/clip.flv"));
     QVERIFY(m_dialogs->boxes().isEmpty());
     QCOMPARE(MainForm->StatusBar1->panelText(0), QStringLiteral("Ready.."));
@@ -189,8 +189,7 @@ void TestFullScreen::relativeSourceIsFoundWhereItWasChosen()
     MainForm->DirectoryListBox1->setDirectory(m_dir->filePath("clips"));
     MainForm->AlwaysPlayFullScreen->trigger();
     QString location;
-    whenShown([&] { location = FullScreenForm->WebBrowser1->movie()->location(); });
-    MainForm->PlayFLV();
+    whenShown([&] { location = FullScreenForm->WebBrowser1->movie()->location(); }, [] { MainForm->PlayFLV(); });
     QCOMPARE(location, m_dir->filePath("clips/a.flv"));
 }
 
@@ -198,15 +197,21 @@ void TestFullScreen::keyRule_data()
 {
     // Steps, in order: "show" the window; "press K" / "release K" a key;
     // "repeat-press K" / "repeat-release K" as marked auto-repeat; "alt-release
-    // K" with Alt held; "hide"; "wait" longer than a repeat's press can lag.
+    // K" with Alt held; "hide"; "wait" until the key hook no longer waits to
+    // see whether the last release was a held key's repeat.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<int>("releasesDelivered");
 
     QTest::newRow("pressed and released while shown")
         << QStringList{"show", "press A", "release A", "wait"} << true << 0;
+    QTest::newRow("another key pressed and released while one is held")
+        << QStringList{"show", "press A", "press B", "release B", "wait"} << true << 0;
     QTest::newRow("the key that answered the question")
         << QStringList{"press Return", "show", "release Return", "wait"} << false << 1;
+    QTest::newRow("the key that answered, pressed again while shown")
+        << QStringList{"press Return", "show", "release Return", "wait", "press Return", "release Return", "wait"}
+        << true << 1;
     QTest::newRow("held: repeats marked as such")
         << QStringList{"show", "press A", "repeat-release A", "repeat-press A", "repeat-release A", "repeat-press A", "wait"}
         << false << 2;
@@ -243,7 +248,7 @@ void TestFullScreen::keyRule()
         }
     } delivered;
     FullScreenForm->WebBrowser1->installEventFilter(&delivered);
-    const QHash<QString, int> keys{{"A", Qt::Key_A}, {"F", Qt::Key_F}, {"Return", Qt::Key_Return},
+    const QHash<QString, int> keys{{"A", Qt::Key_A}, {"B", Qt::Key_B}, {"F", Qt::Key_F}, {"Return", Qt::Key_Return},
                                    {"Alt", Qt::Key_Alt}, {"Escape", Qt::Key_Escape}};
     bool wasShown = false;
     for (const QString& step : steps) {
@@ -259,7 +264,7 @@ void TestFullScreen::keyRule()
         } else if (action == "hide") {
             FullScreenForm->hide();
         } else if (action == "wait") {
-            QTest::qWait(FullScreenKeys::RepeatGraceMs * 4);
+            QTRY_VERIFY(!FullScreenForm->keys()->awaitingRepeat());
         } else {
             const bool press = action.endsWith("press");
             const bool repeat = action.startsWith("repeat");
@@ -288,8 +293,7 @@ void TestFullScreen::coversThePrimaryScreenWhereverItIs()
         covered = FullScreenForm->frameGeometry();
         state = FullScreenForm->windowState();
         shownOn = FullScreenForm->screen();
-    });
-    MainForm->FullScreen1->trigger();
+    }, [] { MainForm->FullScreen1->trigger(); });
     QVERIFY(m_checked);
     QCOMPARE(covered, primary->geometry());
     QVERIFY(state & Qt::WindowFullScreen);

@@ -7,12 +7,12 @@
 #include "playback/navigationguard.h"
 #include "playback/playerpage.h"
 #include "playback/tfullscreenform.h"
+#include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 
 #include <QAction>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 // Playing in the main window: the pages it writes, the status it shows and the
@@ -35,7 +35,8 @@ private slots:
 private:
     QString page(const char* name) const { return m_dir->filePath(QLatin1String(name)); }
     QString status(int panel) const { return m_form->StatusBar1->panelText(panel); }
-    void settle() { QTest::qWait(50); }
+    // Completion is one posted call: a completion that was coming has run after this.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
@@ -169,7 +170,7 @@ void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
     FullScreenForm = &fullScreen;
     QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
     bool shown = false;
-    QTimer::singleShot(300, &fullScreen, [&] {
+    ModalHelper fullScreenShown(&fullScreen, [&] {
         shown = fullScreen.isVisible();
         fullScreen.close();
     });
@@ -178,6 +179,7 @@ void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
     m_form->PlayFLV();
     FullScreenForm = nullptr;
     MainForm = nullptr;
+    QVERIFY2(fullScreenShown.failure().isEmpty(), qPrintable(fullScreenShown.failure()));
     QVERIFY(shown);
     QCOMPARE(status(0), QStringLiteral("Ready.."));
     QCOMPARE(status(1), QString());

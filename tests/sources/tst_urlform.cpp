@@ -7,6 +7,7 @@
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
 #include "sources/turlform.h"
+#include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/screencentre.h"
 
@@ -18,11 +19,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -142,23 +141,9 @@ QStringList TestURLForm::history() const
 
 void TestURLForm::runDialog(const std::function<void()>& inside)
 {
-    bool ran = false;
-    bool leftOpen = false;
-    QTimer::singleShot(0, URLForm, [&] {
-        ran = true;
-        QVERIFY(URLForm->isVisible());
-        inside();
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, URLForm, [&] {
-        leftOpen = true;
-        URLForm->reject();
-    });
-    guard.start(10000);
+    ModalHelper dialog(URLForm, inside);
     m_form->OpenURL->trigger();
-    QVERIFY(ran);
-    QVERIFY2(!leftOpen, "the dialog stayed open");
+    QVERIFY2(dialog.failure().isEmpty(), qPrintable(dialog.failure()));
     QVERIFY(!URLForm->isVisible());
 }
 
@@ -504,27 +489,13 @@ void TestURLForm::hangingServerNeverFreezesWindow()
     openAddress(hanging);
     QTRY_VERIFY(server.hasPendingConnections() || !server.findChildren<QTcpSocket*>().isEmpty());
 
-    // The event loop keeps turning while libmpv waits for the server.
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] {
-        longestGap = qMax(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    clock.start();
-    tick.start(20);
-    QTest::qWait(1500);
-    tick.stop();
-    QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("stalled for %1 ms").arg(longestGap)));
+    // Still waiting for the server. How long the event loop may stall
+    // meanwhile, and how soon another address opens, bench_urllist measures.
     QVERIFY(m_form->WebBrowser1->movie()->message().isEmpty());
 
     // Another address replaces the stalled movie without waiting for it.
     const QString next = QStringLiteral("http://127.0.0.1:9/next.flv");
-    clock.restart();
     openAddress(next);
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
     QCOMPARE(m_form->WebBrowser1->movie()->source(), next);
     QCOMPARE(fileBytes(), (hanging + "\r\n" + next + "\r\n").toUtf8());
 }

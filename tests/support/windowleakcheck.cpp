@@ -1,0 +1,28 @@
+#include "support/windowleakcheck.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+void WindowLeakCheck::start()
+{
+    m_before.clear();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        m_before.append(window);
+}
+
+QString WindowLeakCheck::leaked() const
+{
+    // Windows handed to deleteLater() are gone once their deletion runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList names;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (m_before.contains(window))
+            continue;
+        names.append(QStringLiteral("%1 \"%2\"%3")
+                         .arg(window->metaObject()->className(), window->windowTitle(),
+                              window->isVisible() ? QStringLiteral(" (shown)") : QString()));
+    }
+    return names.isEmpty() ? QString() : QStringLiteral("windows left behind: ") + names.join(", ");
+}
