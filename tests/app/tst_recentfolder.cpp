@@ -1,34 +1,13 @@
 #include "app/tmainform.h"
 #include "platform/directorylistbox.h"
 #include "support/recordingdialogs.h"
-#include "support/unprivileged.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// Counts what the application-wide key hook sees, to tell whether start-up
-// got as far as installing it.
-class HookCountingForm : public TMainForm {
-public:
-    int seen = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        ++seen;
-        return TMainForm::eventFilter(watched, event);
-    }
-};
-
-} // namespace
-
 // The folder pane at start-up: the folder remembered in Recent.dat, or the
-// home folder when there is none.
+// home folder when there is none. An unreadable Recent.dat is one row of
+// tst_startup's table of unreadable lists.
 class TestRecentFolder : public QObject {
     Q_OBJECT
 
@@ -37,7 +16,6 @@ private slots:
     void cleanup();
     void restoresFolder_data();
     void restoresFolder();
-    void unreadableRecentIsReportedAndStartUpGoesOn();
 
 private:
     QString recentPath() const { return m_form->AppPath + "Recent.dat"; }
@@ -45,7 +23,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_appDir;
-    std::unique_ptr<HookCountingForm> m_form;
+    std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     QByteArray m_oldHome;
 };
@@ -60,7 +38,7 @@ void TestRecentFolder::init()
     QVERIFY(QDir().mkpath(m_dir->filePath("other")));
     // The form's file dialog fixes where Qt keeps its settings on first use;
     // made before HOME changes, it never writes into the temporary home.
-    m_form = std::make_unique<HookCountingForm>();
+    m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_appDir->path() + "/";
     m_oldHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(m_home->path()));
@@ -117,32 +95,6 @@ void TestRecentFolder::restoresFolder()
                                                : QString(expected).replace("@", m_dir->path());
     QCOMPARE(m_form->DirectoryListBox1->directory(), want);
     QVERIFY(m_dialogs->boxes().isEmpty());
-}
-
-void TestRecentFolder::unreadableRecentIsReportedAndStartUpGoesOn()
-{
-    QCOMPARE(::chmod(QFile::encodeName(m_appDir->path()).constData(), 0755), 0);
-    {
-        QFile file(recentPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QFile::encodeName(m_dir->filePath("kept")) + "\r\n");
-    }
-    QCOMPARE(::chmod(QFile::encodeName(recentPath()).constData(), 0), 0);
-    const QString initial = m_form->DirectoryListBox1->directory();
-
-    {
-        EffectivelyUnprivileged unprivileged;
-        m_form->FormCreate();
-    }
-
-    QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Error),
-             QStringList{QStringLiteral("Cannot open file %1.").arg(recentPath())});
-    QCOMPARE(m_form->DirectoryListBox1->directory(), initial);
-    // The steps after the folder still ran: the key hook is in place.
-    QObject anyReceiver;
-    QEvent anyEvent(QEvent::User);
-    QCoreApplication::sendEvent(&anyReceiver, &anyEvent);
-    QVERIFY(m_form->seen > 0);
 }
 
 QTEST_MAIN(TestRecentFolder)

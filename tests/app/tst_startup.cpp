@@ -17,6 +17,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// Counts what the application-wide key hook sees, to tell whether start-up
+// got as far as installing it.
+class HookCountingForm : public TMainForm {
+public:
+    int hookSaw = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        ++hookSaw;
+        return TMainForm::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 // Start-up and shut-down of the main window.
 class TestStartup : public QObject {
     Q_OBJECT
@@ -39,7 +57,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<HookCountingForm> m_form;
 };
 
 void TestStartup::init()
@@ -52,7 +70,7 @@ void TestStartup::init()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("not a video\n");
     text.close();
-    m_form = std::make_unique<TMainForm>();
+    m_form = std::make_unique<HookCountingForm>();
     m_form->AppPath = file("app/");
 }
 
@@ -109,18 +127,28 @@ void TestStartup::closeWritesRecentOnly()
 void TestStartup::unreadableListIsReportedAndStartupGoesOn_data()
 {
     QTest::addColumn<QString>("list");
-    QTest::newRow("Favorites.dat") << "Favorites.dat";
-    QTest::newRow("Recent.dat") << "Recent.dat";
+    QTest::addColumn<bool>("withFile");
+    for (const QString list : {"Favorites.dat", "Recent.dat"}) {
+        QTest::addRow("%s, a file on the command line", qPrintable(list)) << list << true;
+        QTest::addRow("%s, nothing on the command line", qPrintable(list)) << list << false;
+    }
 }
 
 void TestStartup::unreadableListIsReportedAndStartupGoesOn()
 {
     QFETCH(QString, list);
-    QFile unreadable(file("app/" + list));
-    QVERIFY(unreadable.open(QIODevice::WriteOnly));
-    unreadable.write("/\r\n");
-    unreadable.close();
-    QVERIFY(unreadable.setPermissions(QFile::Permissions()));
+    QFETCH(bool, withFile);
+    // Both lists are there; only the row's list cannot be read.
+    const QString favourite = file("videos/notes.txt");
+    const QString remembered = file("videos/sub");
+    for (const auto& [name, line] : {std::pair{QStringLiteral("Favorites.dat"), favourite},
+                                     std::pair{QStringLiteral("Recent.dat"), remembered}}) {
+        QFile listFile(file("app/" + name));
+        QVERIFY(listFile.open(QIODevice::WriteOnly));
+        listFile.write(QFile::encodeName(line) + "\r\n");
+    }
+    const QString unreadable = file("app/" + list);
+    QVERIFY(QFile(unreadable).setPermissions(QFile::Permissions()));
     const auto reachable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile(m_dir->path()).setPermissions(reachable));
     QVERIFY(QFile(file("app")).setPermissions(reachable));
@@ -129,18 +157,43 @@ void TestStartup::unreadableListIsReportedAndStartupGoesOn()
     QCOMPARE(::chown(QFile::encodeName(file("app")).constData(), UnprivilegedUid(), UnprivilegedUid()), 0);
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(file("videos")));
-    const QString source = file("videos/notes.txt");
+    const QString initialFolder = m_form->DirectoryListBox1->directory();
+    const QString source = withFile ? file("videos/notes.txt") : QString();
     {
         EffectivelyUnprivileged nobody;
         m_form->FormCreate(source);
     }
     qputenv("HOME", home);
-    QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Error),
-             QStringList{QStringLiteral("Cannot open file %1.").arg(file("app/" + list))});
-    // The command-line file still plays.
-    QCOMPARE(m_form->CurrentFLV, source);
-    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
-    QCOMPARE(m_form->StatusBar1->panelText(1), source);
+
+    // Reported once, in the error box; the file is left as it was.
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Cannot open file %1.").arg(unreadable)});
+    QCOMPARE(m_dialogs->boxes().first().kind, RecordingDialogs::Kind::Error);
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(unreadable).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0));
+    QVERIFY(!m_form->terminateRequested());
+    // The other list was still read.
+    QCOMPARE(m_form->FavoriteSources(), list == "Favorites.dat" ? QStringList() : QStringList{favourite});
+    // The command-line file still plays, and the pane shows its folder;
+    // without one, the pane shows the remembered folder if it could be read.
+    if (withFile) {
+        QCOMPARE(m_form->CurrentFLV, source);
+        QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+        QCOMPARE(m_form->StatusBar1->panelText(1), source);
+        QVERIFY(m_form->WebBrowser1->movie());
+        QCOMPARE(m_form->WebBrowser1->movie()->source(), source);
+        QCOMPARE(m_form->DirectoryListBox1->directory(), file("videos"));
+    } else {
+        QCOMPARE(m_form->CurrentFLV, QString());
+        QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+        QVERIFY(!m_form->WebBrowser1->movie());
+        QCOMPARE(m_form->DirectoryListBox1->directory(), list == "Recent.dat" ? initialFolder : remembered);
+    }
+    // The key hook is installed all the same.
+    QObject anyReceiver;
+    QEvent anyEvent(QEvent::User);
+    QCoreApplication::sendEvent(&anyReceiver, &anyEvent);
+    QVERIFY(m_form->hookSaw > 0);
 }
 
 void TestStartup::relativeFileIsTakenFromTheStartFolder()

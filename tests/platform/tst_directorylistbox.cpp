@@ -1,6 +1,7 @@
 #include "platform/apperror.h"
 #include "platform/directorylistbox.h"
 #include "platform/filelistbox.h"
+#include "platform/folderitemdelegate.h"
 #include "support/unprivileged.h"
 
 #include <QtTest>
@@ -48,7 +49,7 @@ private slots:
     void fileListNotReadAgainForSameFolder();
     void clickEntersFolder();
     void keysEnterFolders();
-    void entriesAre16PixelsHigh();
+    void entriesDrawnAsFolderRows();
 
 private:
     QString path(const QString& name) const { return m_dir->path() + '/' + name; }
@@ -341,14 +342,11 @@ void TestDirectoryListBox::keysEnterFolders()
     QCOMPARE(m_list->directory(), path("top/first"));
 }
 
-void TestDirectoryListBox::entriesAre16PixelsHigh()
+void TestDirectoryListBox::entriesDrawnAsFolderRows()
 {
-    makeFolders({"a", "b"});
-    m_list->setDirectory(m_dir->path());
-    m_list->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
-    for (int row = 0; row < m_list->count(); ++row)
-        QCOMPARE(m_list->visualItemRect(m_list->item(row)).height(), 16);
+    // The rows' 16-pixel height is the shared delegate's, tested on its own.
+    QVERIFY(qobject_cast<FolderItemDelegate*>(m_list->itemDelegate()));
+    QCOMPARE(m_list->spacing(), 0);
 }
 
 QTEST_MAIN(TestDirectoryListBox)

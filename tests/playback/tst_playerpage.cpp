@@ -1,5 +1,7 @@
 #include "app/textlistfile.h"
+#include "platform/filenamecodec.h"
 #include "playback/playerpage.h"
+#include "testpages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +16,8 @@ private slots:
     void blankPageBytes();
     void fullScreenSizeGoesIntoLineFive();
     void failedWriteIsSwallowed();
+    void hostTestsCopyMatchesPages_data();
+    void hostTestsCopyMatchesPages();
 
 private:
     static QByteArray WrittenBytes(const QStringList& lines);
@@ -104,6 +108,33 @@ void TestPlayerPage::failedWriteIsSwallowed()
     const QString path = dir.filePath("missing-folder/temp.html");
     WritePage(path, BlankPageLines());
     QVERIFY(!QFile::exists(path));
+}
+
+void TestPlayerPage::hostTestsCopyMatchesPages_data()
+{
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("blank page") << true << QString() << QSize();
+    QTest::newRow("plain path") << false << "/home/ann/clip.flv" << QSize(500, 395);
+    QTest::newRow("every escaped character") << false << "/v/a&b 'c' \"d\" <e>.flv" << QSize(500, 395);
+    QTest::newRow("empty source") << false << "" << QSize(500, 395);
+    QTest::newRow("non-ASCII letters") << false << QString::fromUtf8("/v/été 動画.flv") << QSize(500, 395);
+    QTest::newRow("bytes that are not UTF-8") << false << DecodeFileName("/v/caf\xe9.flv") << QSize(500, 395);
+    QTest::newRow("url with query") << false << "http://127.0.0.1:9/x.flv?a=1&b=2" << QSize(500, 395);
+    QTest::newRow("full-screen size") << false << "/v/clip.flv" << QSize(1920, 1080);
+}
+
+void TestPlayerPage::hostTestsCopyMatchesPages()
+{
+    QFETCH(bool, blank);
+    QFETCH(QString, source);
+    QFETCH(QSize, size);
+    if (blank)
+        QCOMPARE(BlankPageText(), WrittenBytes(BlankPageLines()));
+    else
+        QCOMPARE(PlayerPageText(source, size), WrittenBytes(PlayerPageLines(source, size)));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerPage)
