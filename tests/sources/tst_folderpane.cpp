@@ -6,6 +6,7 @@
 #include "platform/pathparts.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
+#include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/unprivileged.h"
 
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -167,19 +167,9 @@ int TestFolderPane::folderRow(const QString& folder) const
 void TestFolderPane::openWithDialog(const std::function<void(QFileDialog*)>& answer)
 {
     QFileDialog* dialog = m_form->OpenDialog1;
-    bool answered = false;
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [&, poll] {
-        if (!dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answered = true;
-        answer(dialog);
-    });
-    poll->start(20);
+    ModalHelper answered(dialog, [&] { answer(dialog); });
     m_form->OpenFLV->trigger();
-    QVERIFY(answered);
+    QVERIFY2(answered.failure().isEmpty(), qPrintable(answered.failure()));
 }
 
 void TestFolderPane::refreshSelectsPlayingName_data()
