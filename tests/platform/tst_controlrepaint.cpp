@@ -63,7 +63,9 @@ void TestControlRepaint::positionRepaintsOnlyWhatChanged()
     controls.setDuration(duration);
     controls.setPosition(from);
     // Whatever showing and laying out paints is done before counting.
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
+    controls.repaint();
+    QCoreApplication::processEvents();
 
     PaintCounter counter(seekBar);
     // As often as libmpv reports the position while playing.

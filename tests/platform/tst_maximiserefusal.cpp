@@ -38,11 +38,14 @@ void TestMaximiseRefusal::maximiseIsGivenBack()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QSize ownMaximum = window.windowHandle()->maximumSize();
     for (int time = 0; time < times; ++time) {
+        QSignalSpy asked(window.windowHandle(), &QWindow::windowStateChanged);
         if (byTitleBar)
             window.windowHandle()->setWindowStates(window.windowHandle()->windowStates() ^ Qt::WindowMaximized);
         else
             window.setWindowState(window.windowState() | Qt::WindowMaximized);
-        QTest::qWait(100);
+        // Maximised first, so that what follows checks the state given back.
+        QTRY_VERIFY(!asked.isEmpty());
+        QCOMPARE(asked.first().first().value<Qt::WindowState>(), Qt::WindowMaximized);
         QTRY_VERIFY(!(window.windowState() & Qt::WindowMaximized));
         QTRY_VERIFY(!(window.windowHandle()->windowStates() & Qt::WindowMaximized));
         QTRY_COMPARE(window.size(), Fixed);
@@ -58,8 +61,11 @@ void TestMaximiseRefusal::minimiseStays()
     new MaximiseRefusal(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy asked(window.windowHandle(), &QWindow::windowStateChanged);
     window.setWindowState(Qt::WindowMinimized);
-    QTest::qWait(100);
+    QTRY_VERIFY(!asked.isEmpty());
+    // A refusal answers within the events the state change brings.
+    QCoreApplication::processEvents();
     QVERIFY(window.windowState() & Qt::WindowMinimized);
     QCOMPARE(window.windowHandle()->maximumSize(), Fixed);
 }

@@ -117,7 +117,8 @@ bool TestMovieTls::startServer(const QString& certificate, const QString& key)
         probe.connectToHost(QHostAddress::LocalHost, m_port);
         if (probe.waitForConnected(200))
             return true;
-        QTest::qWait(100);
+        if (m_server->waitForFinished(100))
+            return false;
     }
     return false;
 }

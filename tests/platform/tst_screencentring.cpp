@@ -53,7 +53,8 @@ void TestScreenCentring::userMoveAfterShowingIsKept()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(FrameOffCentre(window.frameGeometry()).isEmpty());
     window.move(10, 20);
-    QTest::qWait(50);
+    // Until the centring has stopped looking, it could still move the window.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<ScreenCentring*>(), 10000);
     QCOMPARE(window.frameGeometry().topLeft(), QPoint(10, 20));
 }
 
