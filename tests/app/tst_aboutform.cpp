@@ -6,6 +6,7 @@
 #include "platform/linklabel.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -77,10 +78,12 @@ private:
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<UrlRecorder> m_browser;
     QString m_scheme;
+    WindowLeakCheck m_windows;
 };
 
 void TestAboutForm::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
@@ -101,6 +104,7 @@ void TestAboutForm::cleanup()
     m_browser.reset();
     m_dir.reset();
     m_dialogs.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestAboutForm::runAbout(const std::function<void()>& inside)

@@ -2,6 +2,7 @@
 #include "platform/statusbar.h"
 #include "support/recordingdialogs.h"
 #include "support/screencentre.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,10 +30,12 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    WindowLeakCheck m_windows;
 };
 
 void TestMainForm::init()
 {
+    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_dir->path() + "/";
@@ -43,6 +46,7 @@ void TestMainForm::init()
 void TestMainForm::cleanup()
 {
     m_form.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestMainForm::windowSettings()

@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 #include "platform/directorylistbox.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,10 +27,12 @@ private:
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     QByteArray m_oldHome;
+    WindowLeakCheck m_windows;
 };
 
 void TestRecentFolder::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_home = std::make_unique<QTemporaryDir>();
@@ -50,6 +53,7 @@ void TestRecentFolder::cleanup()
     m_form.reset();
     m_dialogs.reset();
     qputenv("HOME", m_oldHome);
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestRecentFolder::restoresFolder_data()

@@ -3,6 +3,7 @@
 #include "platform/terminationsignals.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QDialog>
 #include <QFile>
@@ -38,10 +39,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<TMainForm> m_form;
+    WindowLeakCheck m_windows;
 };
 
 void TestSessionEnd::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
@@ -56,6 +59,7 @@ void TestSessionEnd::cleanup()
 {
     m_form.reset();
     m_dialogs.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestSessionEnd::signalsReachTheEventLoop_data()

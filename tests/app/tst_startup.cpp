@@ -7,6 +7,7 @@
 #include "platform/webbrowser.h"
 #include "support/recordingdialogs.h"
 #include "support/unprivileged.h"
+#include "support/windowleakcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,10 +59,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<HookCountingForm> m_form;
+    WindowLeakCheck m_windows;
 };
 
 void TestStartup::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(m_dir->path()).mkpath("app"));
@@ -78,6 +81,7 @@ void TestStartup::cleanup()
 {
     m_form.reset();
     m_dialogs.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestStartup::commandLineFile_data()

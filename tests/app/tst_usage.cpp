@@ -1,4 +1,5 @@
 #include "app/usage.h"
+#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -9,9 +10,24 @@ class TestUsage : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void answers_data();
     void answers();
+
+private:
+    WindowLeakCheck m_windows;
 };
+
+void TestUsage::init()
+{
+    m_windows.start();
+}
+
+void TestUsage::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestUsage::answers_data()
 {

@@ -9,6 +9,7 @@
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/unprivileged.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -111,10 +112,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
     QImage m_picture;
+    WindowLeakCheck m_windows;
 };
 
 void TestCaptureForm::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
@@ -135,6 +138,7 @@ void TestCaptureForm::cleanup()
     m_dir.reset();
     m_dialogs.reset();
     QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_windows.noneLeft());
 }
 
 QStringList TestCaptureForm::listing(const QString& folder) const

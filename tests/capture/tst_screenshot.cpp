@@ -10,6 +10,7 @@
 #include "support/flvfixture.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -75,10 +76,12 @@ private:
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    WindowLeakCheck m_windows;
 };
 
 void TestScreenShot::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
@@ -96,6 +99,7 @@ void TestScreenShot::cleanup()
     m_dir.reset();
     m_dialogs.reset();
     QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestScreenShot::playing(const QString& source)

@@ -8,6 +8,7 @@
 #include "flvmutator.h"
 #include "platform/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/windowleakcheck.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,6 +77,8 @@ class TestBrokenMovies : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void mutantsPlayOneAfterAnother();
 
 private:
@@ -85,7 +88,18 @@ private:
     QTemporaryDir m_dir;
     QList<QByteArray> m_flvs;
     QList<QPair<QString, QByteArray>> m_others;
+    WindowLeakCheck m_windows;
 };
+
+void TestBrokenMovies::init()
+{
+    m_windows.start();
+}
+
+void TestBrokenMovies::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestBrokenMovies::initTestCase()
 {

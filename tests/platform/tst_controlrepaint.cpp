@@ -1,4 +1,5 @@
 #include "platform/moviecontrols.h"
+#include "support/windowleakcheck.h"
 
 #include <QLabel>
 #include <QSlider>
@@ -28,9 +29,24 @@ class TestControlRepaint : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void positionRepaintsOnlyWhatChanged_data();
     void positionRepaintsOnlyWhatChanged();
+
+private:
+    WindowLeakCheck m_windows;
 };
+
+void TestControlRepaint::init()
+{
+    m_windows.start();
+}
+
+void TestControlRepaint::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestControlRepaint::positionRepaintsOnlyWhatChanged_data()
 {

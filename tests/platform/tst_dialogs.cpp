@@ -2,6 +2,7 @@
 #include "platform/dialogs.h"
 #include "platform/handlerguard.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QObject>
 #include <QtTest>
@@ -12,6 +13,8 @@ class TestDialogs : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void errorBoxText_data();
     void errorBoxText();
     void questionReturnsTheAnswer();
@@ -21,7 +24,20 @@ private slots:
 
 signals:
     void fired(int value);
+
+private:
+    WindowLeakCheck m_windows;
 };
+
+void TestDialogs::init()
+{
+    m_windows.start();
+}
+
+void TestDialogs::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestDialogs::errorBoxText_data()
 {

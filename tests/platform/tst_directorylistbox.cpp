@@ -3,6 +3,7 @@
 #include "platform/filelistbox.h"
 #include "platform/folderitemdelegate.h"
 #include "support/unprivileged.h"
+#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -68,10 +69,12 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DirectoryListBox> m_list;
+    WindowLeakCheck m_windows;
 };
 
 void TestDirectoryListBox::init()
 {
+    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_list = std::make_unique<DirectoryListBox>();
@@ -81,6 +84,7 @@ void TestDirectoryListBox::cleanup()
 {
     m_list.reset();
     m_dir.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 QStringList TestDirectoryListBox::entriesDownToTemp() const

@@ -2,6 +2,7 @@
 #include "platform/drivecombobox.h"
 #include "platform/filelistbox.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -32,10 +33,12 @@ private:
     std::unique_ptr<DirectoryListBox> m_list;
     std::unique_ptr<FileListBox> m_files;
     std::unique_ptr<DriveComboBox> m_drives;
+    WindowLeakCheck m_windows;
 };
 
 void TestDriveComboBox::init()
 {
+    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_dialogs = std::make_unique<RecordingDialogs>();
@@ -48,6 +51,7 @@ void TestDriveComboBox::cleanup()
     m_list.reset();
     m_dialogs.reset();
     m_dir.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestDriveComboBox::drivesFromMounts_data()

@@ -1,4 +1,5 @@
 #include "platform/folderitemdelegate.h"
+#include "support/windowleakcheck.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -10,9 +11,24 @@ class TestFolderItemDelegate : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void entriesAre16PixelsHigh_data();
     void entriesAre16PixelsHigh();
+
+private:
+    WindowLeakCheck m_windows;
 };
+
+void TestFolderItemDelegate::init()
+{
+    m_windows.start();
+}
+
+void TestFolderItemDelegate::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestFolderItemDelegate::entriesAre16PixelsHigh_data()
 {

@@ -2,6 +2,7 @@
 #include "platform/filenamecodec.h"
 #include "platform/folderreader.h"
 #include "support/unprivileged.h"
+#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -14,6 +15,7 @@ class TestFolderReader : public QObject {
 
 private slots:
     void init();
+    void cleanup();
     void flvFilesByNameAndType();
     void subfoldersByType();
     void unreadable_data();
@@ -37,10 +39,17 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    WindowLeakCheck m_windows;
 };
+
+void TestFolderReader::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestFolderReader::init()
 {
+    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }

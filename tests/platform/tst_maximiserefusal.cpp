@@ -1,4 +1,5 @@
 #include "platform/maximiserefusal.h"
+#include "support/windowleakcheck.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -10,13 +11,26 @@ class TestMaximiseRefusal : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void maximiseIsGivenBack_data();
     void maximiseIsGivenBack();
     void minimiseStays();
 
 private:
     static constexpr QSize Fixed{300, 200};
+    WindowLeakCheck m_windows;
 };
+
+void TestMaximiseRefusal::init()
+{
+    m_windows.start();
+}
+
+void TestMaximiseRefusal::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestMaximiseRefusal::maximiseIsGivenBack_data()
 {

@@ -1,4 +1,5 @@
 #include "platform/menulist.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -29,10 +30,12 @@ private:
     QAction* m_first = nullptr;
     QAction* m_second = nullptr;
     MenuList* m_list = nullptr;
+    WindowLeakCheck m_windows;
 };
 
 void TestMenuList::init()
 {
+    m_windows.start();
     m_menu = std::make_unique<QMenu>();
     m_first = m_menu->addAction("First");
     m_second = m_menu->addAction("Second");
@@ -47,6 +50,7 @@ void TestMenuList::init()
 void TestMenuList::cleanup()
 {
     m_menu.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestMenuList::openMenu()

@@ -1,5 +1,6 @@
 #include "platform/messageboxdialogs.h"
 #include "support/modalhelper.h"
+#include "support/windowleakcheck.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -27,10 +28,12 @@ private:
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<QWidget> m_hidden;
     std::unique_ptr<QMenu> m_menu;
+    WindowLeakCheck m_windows;
 };
 
 void TestMessageBoxDialogs::init()
 {
+    m_windows.start();
     // Besides the main window, windows a box must never go to: one hidden,
     // one a popup menu.
     m_hidden = std::make_unique<QWidget>();
@@ -49,6 +52,7 @@ void TestMessageBoxDialogs::cleanup()
     m_main.reset();
     m_menu.reset();
     m_hidden.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 QWidget* TestMessageBoxDialogs::ownerOfBox(const QString& kind)

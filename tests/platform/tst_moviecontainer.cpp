@@ -1,5 +1,6 @@
 #include "platform/moviecontainer.h"
 #include "platform/movietls.h"
+#include "support/windowleakcheck.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +15,8 @@ class TestMovieContainer : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void localFile_data();
     void localFile();
@@ -24,7 +27,18 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    WindowLeakCheck m_windows;
 };
+
+void TestMovieContainer::init()
+{
+    m_windows.start();
+}
+
+void TestMovieContainer::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestMovieContainer::localFile_data()
 {

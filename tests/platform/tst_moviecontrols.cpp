@@ -1,4 +1,5 @@
 #include "platform/moviecontrols.h"
+#include "support/windowleakcheck.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -78,6 +79,8 @@ class TestMovieControls : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
     void iconsStandOutFromTheBar_data();
     void iconsStandOutFromTheBar();
     void playAndPauseLookDifferent_data();
@@ -87,7 +90,18 @@ private:
     std::unique_ptr<MovieControls> makeControls(const QString& style, const QString& iconTheme);
     QString m_startStyle;
     QTemporaryDir m_themes;
+    WindowLeakCheck m_windows;
 };
+
+void TestMovieControls::init()
+{
+    m_windows.start();
+}
+
+void TestMovieControls::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestMovieControls::initTestCase()
 {

@@ -1,4 +1,5 @@
 #include "platform/moviesource.h"
+#include "support/windowleakcheck.h"
 
 #include <QDir>
 #include <QtTest>
@@ -9,11 +10,26 @@ class TestMovieSource : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void location_data();
     void location();
     void relativeToFolder_data();
     void relativeToFolder();
+
+private:
+    WindowLeakCheck m_windows;
 };
+
+void TestMovieSource::init()
+{
+    m_windows.start();
+}
+
+void TestMovieSource::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestMovieSource::location_data()
 {

@@ -1,5 +1,6 @@
 #include "platform/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/windowleakcheck.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -43,6 +44,7 @@ class TestMovieTls : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void certificateDecides_data();
@@ -55,7 +57,13 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_server;
     quint16 m_port = 0;
+    WindowLeakCheck m_windows;
 };
+
+void TestMovieTls::init()
+{
+    m_windows.start();
+}
 
 void TestMovieTls::initTestCase()
 {
@@ -97,6 +105,7 @@ void TestMovieTls::cleanup()
         m_server.reset();
     }
     qunsetenv("SSL_CERT_FILE");
+    QVERIFY(m_windows.noneLeft());
 }
 
 bool TestMovieTls::startServer(const QString& certificate, const QString& key)

@@ -1,5 +1,6 @@
 #include "platform/screencentring.h"
 #include "support/screencentre.h"
+#include "support/windowleakcheck.h"
 
 #include <QDialog>
 #include <QtTest>
@@ -11,10 +12,25 @@ class TestScreenCentring : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void frameCentredOnTheWholeScreen_data();
     void frameCentredOnTheWholeScreen();
     void userMoveAfterShowingIsKept();
+
+private:
+    WindowLeakCheck m_windows;
 };
+
+void TestScreenCentring::init()
+{
+    m_windows.start();
+}
+
+void TestScreenCentring::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestScreenCentring::frameCentredOnTheWholeScreen_data()
 {

@@ -1,4 +1,5 @@
 #include "platform/statusbar.h"
+#include "support/windowleakcheck.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -25,10 +26,12 @@ private:
 
     std::unique_ptr<QWidget> m_window;
     StatusBar* m_bar = nullptr;
+    WindowLeakCheck m_windows;
 };
 
 void TestStatusBar::init()
 {
+    m_windows.start();
     m_window = std::make_unique<QWidget>();
     m_window->resize(692, 40);
     m_bar = new StatusBar(90, m_window.get());
@@ -40,6 +43,7 @@ void TestStatusBar::init()
 void TestStatusBar::cleanup()
 {
     m_window.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 QList<QLabel*> TestStatusBar::panels() const

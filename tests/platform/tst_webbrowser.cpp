@@ -1,6 +1,7 @@
 #include "platform/filenamecodec.h"
 #include "platform/moviewidget.h"
 #include "platform/webbrowser.h"
+#include "support/windowleakcheck.h"
 #include "testpages.h"
 
 #include <QPointer>
@@ -90,10 +91,12 @@ private:
     void Show(WebBrowser& browser, Guard& guard, const QString& location);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    WindowLeakCheck m_windows;
 };
 
 void TestWebBrowser::init()
 {
+    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -102,6 +105,7 @@ void TestWebBrowser::cleanup()
 {
     m_dir.reset();
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(m_windows.noneLeft());
 }
 
 QString TestWebBrowser::Page(const QString& name, const QByteArray& bytes)

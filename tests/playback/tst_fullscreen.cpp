@@ -68,8 +68,7 @@ void TestFullScreen::cleanup()
 {
     DestroyForms();
     m_dialogs.reset();
-    const QString leaked = m_windows.leaked();
-    QVERIFY2(leaked.isEmpty(), qPrintable(leaked));
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestFullScreen::play(const QString& source)

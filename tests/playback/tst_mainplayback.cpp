@@ -9,6 +9,7 @@
 #include "playback/tfullscreenform.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -41,10 +42,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<RecordingDialogs> m_dialogs;
+    WindowLeakCheck m_windows;
 };
 
 void TestMainPlayback::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
@@ -55,6 +58,7 @@ void TestMainPlayback::cleanup()
 {
     m_form.reset();
     m_dialogs.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestMainPlayback::resetShowsBlankPageAndDeletesIt()

@@ -10,6 +10,7 @@
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/screencentre.h"
+#include "support/windowleakcheck.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -96,10 +97,12 @@ private:
     std::unique_ptr<ErrorTimingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    WindowLeakCheck m_windows;
 };
 
 void TestURLForm::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<ErrorTimingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
@@ -116,6 +119,7 @@ void TestURLForm::cleanup()
     ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
     m_dir.reset();
     m_dialogs.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 QByteArray TestURLForm::fileBytes() const

@@ -12,7 +12,7 @@ void WindowLeakCheck::start()
         m_before.append(window);
 }
 
-QString WindowLeakCheck::leaked() const
+bool WindowLeakCheck::noneLeft() const
 {
     // Windows handed to deleteLater() are gone once their deletion runs.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -24,5 +24,7 @@ QString WindowLeakCheck::leaked() const
                          .arg(window->metaObject()->className(), window->windowTitle(),
                               window->isVisible() ? QStringLiteral(" (shown)") : QString()));
     }
-    return names.isEmpty() ? QString() : QStringLiteral("windows left behind: ") + names.join(", ");
+    if (!names.isEmpty())
+        qWarning("windows left behind: %s", qPrintable(names.join(QStringLiteral(", "))));
+    return names.isEmpty();
 }

@@ -7,12 +7,13 @@
 class QWidget;
 
 // Top-level windows a test leaves behind, open or not deleted. start() in
-// init() before the fixture makes its windows; leaked() in cleanup() after the
-// fixture has let go of them names every window made since that still exists.
+// init() before the fixture makes its windows; QVERIFY(noneLeft()) in
+// cleanup() after the fixture has let go of them: false, naming them in a
+// warning, while a window made since still exists.
 class WindowLeakCheck {
 public:
     void start();
-    QString leaked() const;
+    bool noneLeft() const;
 
 private:
     QList<QPointer<QWidget>> m_before;
