@@ -1,6 +1,7 @@
 #include "platform/apperror.h"
 #include "platform/filelistbox.h"
 #include "platform/filenamecodec.h"
+#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -47,10 +48,12 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FileListBox> m_list;
+    WindowLeakCheck m_windows;
 };
 
 void TestFileListBox::init()
 {
+    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_list = std::make_unique<FileListBox>();
@@ -60,6 +63,7 @@ void TestFileListBox::cleanup()
 {
     m_list.reset();
     m_dir.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestFileListBox::showFive()

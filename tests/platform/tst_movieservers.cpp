@@ -1,6 +1,7 @@
 #include "platform/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/nginxserver.h"
+#include "support/windowleakcheck.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +23,8 @@ class TestMovieServers : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
 
     void playsFromNginx_data();
     void playsFromNginx();
@@ -33,7 +36,18 @@ private:
     std::unique_ptr<MovieWidget> show(const QString& source);
 
     std::unique_ptr<NginxServer> m_server;
+    WindowLeakCheck m_windows;
 };
+
+void TestMovieServers::init()
+{
+    m_windows.start();
+}
+
+void TestMovieServers::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestMovieServers::initTestCase()
 {

@@ -2,6 +2,7 @@
 #include "platform/moviecontrols.h"
 #include "platform/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/windowleakcheck.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -157,6 +158,8 @@ class TestMovieWidget : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
 
     void playsCodecs_data();
     void playsCodecs();
@@ -206,7 +209,18 @@ private:
     QString fixture(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
+    WindowLeakCheck m_windows;
 };
+
+void TestMovieWidget::init()
+{
+    m_windows.start();
+}
+
+void TestMovieWidget::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
 
 void TestMovieWidget::initTestCase()
 {

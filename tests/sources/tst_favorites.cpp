@@ -8,6 +8,7 @@
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
 #include "support/recordingdialogs.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QDir>
@@ -69,10 +70,12 @@ private:
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    WindowLeakCheck m_windows;
 };
 
 void TestFavorites::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
@@ -86,6 +89,7 @@ void TestFavorites::cleanup()
     ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
     m_dir.reset();
     m_dialogs.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 QByteArray TestFavorites::fileBytes() const

@@ -9,6 +9,7 @@
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/unprivileged.h"
+#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -91,10 +92,12 @@ private:
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     QList<QByteArray> m_rawFiles;
+    WindowLeakCheck m_windows;
 };
 
 void TestFolderPane::init()
 {
+    m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     m_appDir = std::make_unique<QTemporaryDir>();
@@ -112,6 +115,7 @@ void TestFolderPane::cleanup()
         ::unlink(file.constData());
     m_rawFiles.clear();
     m_dir.reset();
+    QVERIFY(m_windows.noneLeft());
 }
 
 void TestFolderPane::makeFile(const QString& relative, const QByteArray& content) const
