@@ -1,6 +1,7 @@
 #include "platform/apperror.h"
 #include "platform/filelistbox.h"
 #include "platform/filenamecodec.h"
+#include "platform/folderitemdelegate.h"
 #include "support/windowleakcheck.h"
 
 #include <QtTest>
@@ -24,7 +25,7 @@ private slots:
     void mouseClickOnEntryClicks();
     void rightPressReportsButtonAndLeavesSelection();
     void itemAtPos();
-    void entriesAre16PixelsHigh();
+    void entriesDrawnAsFolderRows();
     void oddNamesStayPlayable();
     void removedFolderKeepsEntries();
     void unreadableFolderKeepsShownFolder();
@@ -208,14 +209,11 @@ void TestFileListBox::itemAtPos()
     QCOMPARE(m_list->itemAtPos(QPoint(10, m_list->height() - 4)), -1);
 }
 
-void TestFileListBox::entriesAre16PixelsHigh()
+void TestFileListBox::entriesDrawnAsFolderRows()
 {
-    showFive();
-    for (int row = 0; row < 5; ++row) {
-        const QRect rect = m_list->visualItemRect(m_list->item(row));
-        QCOMPARE(rect.height(), 16);
-        QCOMPARE(rect.top(), 16 * row);
-    }
+    // The rows' 16-pixel height is the shared delegate's, tested on its own.
+    QVERIFY(qobject_cast<FolderItemDelegate*>(m_list->itemDelegate()));
+    QCOMPARE(m_list->spacing(), 0);
 }
 
 void TestFileListBox::oddNamesStayPlayable()
