@@ -2,6 +2,7 @@
 #include "platform/commandline.h"
 #include "platform/directorylistbox.h"
 #include "platform/filenamecodec.h"
+#include "platform/menulist.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
@@ -177,7 +178,11 @@ void TestStartup::unreadableListIsReportedAndStartupGoesOn()
     QCOMPARE(status.st_mode & 07777, mode_t(0));
     QVERIFY(!m_form->terminateRequested());
     // The other list was still read.
-    QCOMPARE(m_form->FavoriteSources(), list == "Favorites.dat" ? QStringList() : QStringList{favourite});
+    const QStringList favourites = list == "Favorites.dat" ? QStringList() : QStringList{favourite};
+    QCOMPARE(m_form->FavoriteSources(), favourites);
+    QCOMPARE(m_form->FavoriteList()->count(), favourites.size());
+    if (!favourites.isEmpty())
+        QCOMPARE(m_form->FavoriteList()->text(0), favourite);
     // The command-line file still plays, and the pane shows its folder;
     // without one, the pane shows the remembered folder if it could be read.
     if (withFile) {
