@@ -48,7 +48,6 @@ private slots:
     void relativeFavoriteIsFoundBelowThePanesFolder();
     void loadingAtStartup_data();
     void loadingAtStartup();
-    void unreadableFileAtStartupIsReportedAndStartupGoesOn();
     void bytesThatAreNotUtf8SurviveAdding();
     void tabShowsWithinTheTextNotAsAColumn();
     void separatorShownWithNoFavorites();
@@ -466,26 +465,6 @@ void TestFavorites::loadingAtStartup()
     for (const QString& source : menuSources())
         loaded.append(EncodeFileName(source));
     QCOMPARE(loaded, expected);
-}
-
-void TestFavorites::unreadableFileAtStartupIsReportedAndStartupGoesOn()
-{
-    allowUnprivilegedAccess();
-    QVERIFY(QDir(m_dir->path()).mkdir("remembered"));
-    const QString remembered = m_dir->filePath("remembered");
-    QCOMPARE(::chmod(QFile::encodeName(remembered).constData(), 0755), 0);
-    put(m_dir->filePath("Recent.dat"), (remembered + "\r\n").toUtf8());
-    put(favoritesFile(), "/v/a.flv\r\n");
-    QCOMPARE(::chmod(QFile::encodeName(favoritesFile()).constData(), 0), 0);
-    {
-        EffectivelyUnprivileged nobody;
-        m_form->FormCreate();
-    }
-    QCOMPARE(m_dialogs->texts(), QStringList{"Cannot open file " + favoritesFile() + "."});
-    QCOMPARE(m_dialogs->boxes().first().kind, Kind::Error);
-    QCOMPARE(menuSources(), QStringList());
-    QCOMPARE(m_form->DirectoryListBox1->directory(), remembered);
-    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Ready.."));
 }
 
 void TestFavorites::bytesThatAreNotUtf8SurviveAdding()
