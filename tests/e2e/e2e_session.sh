@@ -30,6 +30,17 @@ processes_of_display() {
     done
 }
 
+no_processes_of_display() {
+    [ -z "$(processes_of_display)" ]
+}
+
+# has_focus WINDOW: the window, or one inside it, has the keyboard.
+has_focus() {
+    local focus
+    focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+    [ "$focus" = "$1" ] || xwininfo -children -id "$1" 2>/dev/null | grep -q "^ *0x$(printf '%x' "$focus") "
+}
+
 # closes_as_exit SIGNAL WHAT: korvalo ends with 0 at the signal, having
 # written Recent.dat and deleted its pages.
 closes_as_exit() {
@@ -52,13 +63,15 @@ quiet)
     # The open dialog, shown and cancelled: Qt would keep its history.
     e2e_open_file_menu "$window"
     xdotool key Down Return
-    e2e_wait_window "Open" >/dev/null
-    sleep 0.5
+    open_dialog=$(e2e_wait_window "Open")
+    # Escape reaches the dialog once it has the keyboard.
+    e2e_until 10 has_focus "$open_dialog" || fail "the open dialog never got the keyboard"
     xdotool key Escape
-    sleep 0.5
-    [ -z "$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null)" ] || fail "the open dialog stayed open"
+    e2e_wait_no_window "Open" "Escape"
     e2e_exit_through_menu "$window"
-    sleep 0.5
+    # Helpers of the ended korvalo may take a moment to go; still there after
+    # that, they were left behind.
+    e2e_until 10 no_processes_of_display || true
     problems=()
     written=$(find "$WORK/home" "$WORK/runtime" -mindepth 1 ! -type d)
     [ -z "$written" ] || problems+=("written outside the program folder: $written")
@@ -83,7 +96,6 @@ signals)
     # The URL dialog open: SIGINT, as Ctrl+C in a terminal sends it.
     e2e_launch
     window=$(e2e_wait_window "Korvalo v1.0")
-    sleep 1
     e2e_open_file_menu "$window"
     xdotool key Down Down Return
     e2e_wait_window "Open FLV URL" >/dev/null
@@ -91,7 +103,6 @@ signals)
     # Idle: SIGHUP, as a closing terminal sends it.
     e2e_launch
     e2e_wait_window "Korvalo v1.0" >/dev/null
-    sleep 1
     closes_as_exit HUP "idle"
     ;;
 nodisplay)

@@ -41,11 +41,10 @@ xwayland=()
 weston --backend=x11-backend.so --width=$OUTPUT_W --height=$OUTPUT_H --socket=korvalo-wayland \
     "${xwayland[@]}" >"$WORK/weston.log" 2>&1 &
 WESTON_PID=$!
-for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/korvalo-wayland" ] && break
-    sleep 0.1
-done
-[ -S "$XDG_RUNTIME_DIR/korvalo-wayland" ] || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
+weston_listens() {
+    [ -S "$XDG_RUNTIME_DIR/korvalo-wayland" ]
+}
+e2e_until 10 weston_listens || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
 # weston's output window lies at the outer screen's origin. weston follows
 # the pointer by its moves, which drift where the pointer leaves the output;
 # entering the output sets its place anew, so every move comes from outside.
@@ -59,6 +58,8 @@ park_pointer() {
 }
 
 # click_file_menu: opens the main window's File menu (see main_window).
+# Natively nothing outside weston names a window or a menu, and the menu bar
+# looks the same hovered and open: the steps into menus are given time.
 click_file_menu() {
     pointer_to $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2))
     xdotool click 1
@@ -116,12 +117,13 @@ main_window() {
 if [ "$ROUTE" = native ]; then
     # No X server: Korvalo, left to choose, falls back to Wayland.
     WAYLAND_DISPLAY=korvalo-wayland XDG_SESSION_TYPE=wayland DISPLAY= e2e_launch "$WORK/clip.flv"
-    for _ in $(seq 20); do
-        sleep 0.5
+    main_window_shows() {
         shown_bounds
-        [ "$BOUNDS_W" -ge 692 ] && [ "$BOUNDS_H" -ge 432 ] && break
-        kill -0 "$APP_PID" 2>/dev/null || break
-    done
+        [ "$BOUNDS_W" -ge 692 ] && [ "$BOUNDS_H" -ge 432 ] && return 0
+        ! kill -0 "$APP_PID" 2>/dev/null && return 0
+        return 1
+    }
+    e2e_until 30 main_window_shows || true
     [ "$BOUNDS_W" -ge 692 ] || fail "no main window shows ($BOUNDS_W x $BOUNDS_H): $(cat "$WORK/korvalo.log")"
 else
     XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" | head -n 1)
@@ -132,7 +134,6 @@ else
     # An X window: it took XWayland.
     WINDOW=$(DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Korvalo v1.0")
 fi
-sleep 1.5
 kill -0 "$APP_PID" 2>/dev/null || fail "korvalo ended at start: $(cat "$WORK/korvalo.log")"
 main_window
 e2e_client_player_moves "command-line file"
@@ -169,18 +170,18 @@ open_full_screen() {
     xdotool key Return
 }
 
+# full_screen_covers: no background shows, and the output's top corners are
+# the black window itself (the picture's side bars), not the main window.
+full_screen_covers() {
+    output_shot "$WORK/full.png"
+    [ "$(background_pixels "$WORK/full.png")" = 0 ] || return 1
+    local corners=$(($(brightest "$WORK/full.png" 0 0) + $(brightest "$WORK/full.png" $((OUTPUT_W - 8)) 0)))
+    [ "$corners" -lt 48 ]
+}
 covered=
 for _ in 1 2 3; do
     open_full_screen
-    for _ in $(seq 20); do
-        sleep 0.5
-        output_shot "$WORK/full.png"
-        [ "$(background_pixels "$WORK/full.png")" = 0 ] || continue
-        # The black window itself at the output's top corners (the picture's
-        # side bars), not the main window.
-        corners=$(($(brightest "$WORK/full.png" 0 0) + $(brightest "$WORK/full.png" $((OUTPUT_W - 8)) 0)))
-        [ "$corners" -lt 48 ] && { covered=1; break 2; }
-    done
+    e2e_until 10 full_screen_covers && { covered=1; break; }
     xdotool key Escape
 done
 [ -n "$covered" ] || fail "full screen does not cover the output ($(background_pixels "$WORK/full.png") background pixels show)"
@@ -198,14 +199,11 @@ changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
 
 # A key closes it; the main window shows again.
 xdotool key a
-closed=
-for _ in $(seq 20); do
-    sleep 0.5
+background_shows() {
     output_shot "$WORK/back.png"
-    [ "$(background_pixels "$WORK/back.png")" -gt 0 ] && { closed=1; break; }
-done
-[ -n "$closed" ] || fail "full screen stayed after a key"
-sleep 0.5
+    [ "$(background_pixels "$WORK/back.png")" -gt 0 ]
+}
+e2e_until 10 background_shows || fail "full screen stayed after a key"
 
 click_file_menu
 xdotool key Up Return

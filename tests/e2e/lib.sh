@@ -36,11 +36,11 @@ e2e_start_x() {
     read -r -t 20 display <"$fifo" || true
     [ -n "$display" ] || fail "no X server could be started"
     export DISPLAY=":$display"
-    for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    fail "the X server on $DISPLAY does not answer"
+    e2e_until 5 e2e_x_answers || fail "the X server on $DISPLAY does not answer"
+}
+
+e2e_x_answers() {
+    xdpyinfo >/dev/null 2>&1
 }
 
 # e2e_install: the real binary, alone in a fresh folder, which becomes its
@@ -131,6 +131,16 @@ e2e_until() {
         sleep 0.1
     done
     return 1
+}
+
+# e2e_no_window NAME: no visible window has that title.
+e2e_no_window() {
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]
+}
+
+# e2e_wait_no_window NAME WHAT: waits until no window has that title.
+e2e_wait_no_window() {
+    e2e_until 10 e2e_no_window "$1" || fail "$2: the window '$1' stayed open"
 }
 
 # e2e_shown_windows: korvalo's visible windows, open menus included.
