@@ -13,12 +13,17 @@ ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "color=c=red:size=32
 e2e_fixture "$WORK/home/b-moving.flv" 15
 e2e_launch
 window=$(e2e_wait_window "Korvalo v1.0")
-sleep 1
 e2e_client_origin "$window"
 
 # The file list's top left is at client (520, 154); its frame is 1 px and
-# its entries 16 px high. Click the middle of the second entry.
+# its entries 16 px high. Once the second entry shows its name, click its
+# middle.
 list_x=$((CLIENT_X + 520)); list_y=$((CLIENT_Y + 154))
+second_entry_shown() {
+    e2e_shot "$WORK/entry.png" "$((list_x + 2))" "$((list_y + 1 + 16))" 100 16
+    [ "$(convert "$WORK/entry.png" -format %k info:)" -gt 1 ]
+}
+e2e_until 20 second_entry_shown || fail "the file list shows no second entry"
 xdotool mousemove $((list_x + 40)) $((list_y + 1 + 16 + 8)) click 1
 
 # Playing selects the entry again: the second row is highlighted, while the
@@ -32,8 +37,7 @@ second_selected() {
     empty=$(convert "$WORK/list.png" -format '%[pixel:p{0,56}]' info:)
     [ "$first" = "$empty" ] && [ "$second" != "$empty" ]
 }
-for _ in $(seq 20); do second_selected && break; sleep 0.5; done
-second_selected || fail "the second entry is not selected"
+e2e_until 10 second_selected || fail "the second entry is not selected"
 
 e2e_player_area_moves "$window" "clicked file"
 e2e_exit_through_menu "$window"

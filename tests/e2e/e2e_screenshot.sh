@@ -21,10 +21,16 @@ bars_shown() {
     e2e_shot "$WORK/before.png" "$area_x" "$area_y" 498 373
     [ "$(convert "$WORK/before.png" -format %k info:)" -ge 7 ]
 }
-for _ in $(seq 40); do bars_shown && break; sleep 0.5; done
-bars_shown || fail "the movie does not show its bars"
-sleep 1
-e2e_shot "$WORK/before.png" "$area_x" "$area_y" 498 373
+e2e_until 20 bars_shown || fail "the movie does not show its bars"
+# Steady: the same pixels as a moment before.
+bars_steady() {
+    e2e_shot "$WORK/now.png" "$area_x" "$area_y" 498 373
+    local differing
+    differing=$(e2e_differing_pixels "$WORK/before.png" "$WORK/now.png")
+    mv "$WORK/now.png" "$WORK/before.png"
+    [ "${differing%.*}" = 0 ]
+}
+e2e_until 10 bars_steady || fail "the bars do not stand still"
 
 # ScreenShot is the third entry of the menu bar: File, then Right twice.
 e2e_open_file_menu "$window"
@@ -53,8 +59,7 @@ has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 e2e_until 10 has_focus "$save_as" || fail "the save dialog has no keyboard focus"
 xdotool type "$WORK/out/shot"
 xdotool key Return
-for _ in $(seq 50); do [ -s "$WORK/out/shot.jpg" ] && break; sleep 0.1; done
-[ -s "$WORK/out/shot.jpg" ] || fail "no $WORK/out/shot.jpg; the folder holds: $(ls -A "$WORK/out")"
+e2e_until 10 test -s "$WORK/out/shot.jpg" || fail "no $WORK/out/shot.jpg; the folder holds: $(ls -A "$WORK/out")"
 [ "$(ls -A "$WORK/out")" = shot.jpg ] || fail "stray files beside the picture: $(ls -A "$WORK/out")"
 [ "$(identify -format '%m %wx%h' "$WORK/out/shot.jpg")" = "JPEG 498x373" ] || fail "not a 498x373 JPEG"
 [ "$(identify -format '%Q' "$WORK/out/shot.jpg")" = 100 ] || fail "not quality 100"

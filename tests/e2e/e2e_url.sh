@@ -14,16 +14,11 @@ e2e_install
 e2e_fixture "$WORK/clip.flv" 12
 "$FLV_SERVER" "$WORK/clip.flv" >"$WORK/port" &
 SERVER_PID=$!
-for _ in $(seq 50); do
-    [ -s "$WORK/port" ] && break
-    sleep 0.1
-done
-[ -s "$WORK/port" ] || fail "the HTTP server did not start"
+e2e_until 10 test -s "$WORK/port" || fail "the HTTP server did not start"
 url="http://127.0.0.1:$(head -n 1 "$WORK/port")/clips/clip.flv"
 
 e2e_launch
 window=$(e2e_wait_window "Korvalo v1.0")
-sleep 1.5
 
 # File > "Open FLV URL...": type the address, Tab to "Open", press it.
 e2e_open_file_menu "$window"
@@ -48,7 +43,6 @@ e2e_exit_through_menu "$window"
 
 e2e_launch
 window=$(e2e_wait_window "Korvalo v1.0")
-sleep 1.5
 e2e_open_file_menu "$window"
 e2e_menu_keys Right
 e2e_menu_keys Up Return
