@@ -64,7 +64,7 @@ window=$(e2e_wait_window "Korvalo v1.0")
 # Help > "Korvalo Homepage": Left from File wraps to Help, Up to its last entry.
 e2e_open_file_menu "$window"
 xdotool key Left Up Return
-for _ in $(seq 50); do [ -s "$WORK/home/opened" ] && break; sleep 0.1; done
+e2e_until 10 test -s "$WORK/home/opened" || true
 page="$SHARE/korvalo/index.html"
 [ "$(cat "$WORK/home/opened" 2>/dev/null)" = "file://$page" ] \
     || fail "homepage command opened '$(cat "$WORK/home/opened" 2>/dev/null)', not file://$page"
@@ -74,21 +74,23 @@ page="$SHARE/korvalo/index.html"
 e2e_open_file_menu "$window"
 xdotool key Left Return
 about=$(e2e_wait_window "Korvalo")
-sleep 0.5
-read -r ax ay < <(e2e_window_origin "$about")
-[ "$(xwininfo -id "$about" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')" = 274x259 ] \
-    || fail "About window size"
-[ $((ax + 137 - 512)) -le 1 ] && [ $((512 - ax - 137)) -le 1 ] || fail "About window not centred across: x $ax"
-e2e_shot "$WORK/about.png" "$ax" "$ay" 274 259
-colours=$(convert "$WORK/about.png" -format %k info:)
-[ "$colours" -gt 20 ] || fail "About window shows next to nothing ($colours colours)"
-# The play mark's orange somewhere in the logo's place.
-orange=$(convert "$WORK/about.png" -crop 218x58+24+40 +repage -fuzz 12% -fill black +opaque '#ff8a00' \
-    -fill white -opaque '#ff8a00' -format '%[fx:int(mean*w*h)]' info:)
-[ "$orange" -gt 50 ] || fail "no logo in the About window ($orange orange pixels)"
+about_placed() {
+    read -r ax ay < <(e2e_window_origin "$about")
+    about_size=$(xwininfo -id "$about" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$about_size" = 274x259 ] && [ $((ax + 137 - 512)) -le 1 ] && [ $((512 - ax - 137)) -le 1 ]
+}
+e2e_until 10 about_placed || fail "About window $about_size at x $ax, not 274x259 centred across"
+# Drawn: many colours, and the play mark's orange somewhere in the logo's place.
+about_drawn() {
+    e2e_shot "$WORK/about.png" "$ax" "$ay" 274 259
+    colours=$(convert "$WORK/about.png" -format %k info:)
+    orange=$(convert "$WORK/about.png" -crop 218x58+24+40 +repage -fuzz 12% -fill black +opaque '#ff8a00' \
+        -fill white -opaque '#ff8a00' -format '%[fx:int(mean*w*h)]' info:)
+    [ "$colours" -gt 20 ] && [ "$orange" -gt 50 ]
+}
+e2e_until 10 about_drawn || fail "the About window shows $colours colours, $orange orange pixels where the logo goes"
 xdotool mousemove $((ax + 216 + 24)) $((ay + 224 + 12)) click 1
-for _ in $(seq 30); do [ -z "$(xdotool search --onlyvisible --name '^Korvalo$' 2>/dev/null)" ] && break; sleep 0.1; done
-[ -z "$(xdotool search --onlyvisible --name '^Korvalo$' 2>/dev/null)" ] || fail "Ok did not close the About window"
+e2e_wait_no_window "Korvalo" "Ok"
 
 e2e_exit_through_menu "$window"
 data="$WORK/home/.local/share/korvalo"

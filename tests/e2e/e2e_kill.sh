@@ -29,15 +29,15 @@ printf '%s\r\n' "$WORK/videos" >"$WORK/recent-new"
 # Milliseconds since the epoch.
 now_ms() { date +%s%3N; }
 
-# start SECONDS: both lists back to their old state, then korvalo started on
-# the clip; after SECONDS it plays, which makes "Add To Favorites" available.
-# Its start-up must have cleared what a killed write left behind.
+# start: both lists back to their old state, then korvalo started on the
+# clip, which it plays from start-up on, so "Add To Favorites" is available.
+# Its start-up, over once the window shows, must have cleared what a killed
+# write left behind.
 start() {
     cp "$WORK/favorites-old" "$app/Favorites.dat"
     cp "$WORK/recent-old" "$app/Recent.dat"
     e2e_launch "$clip"
     window=$(e2e_wait_window "Korvalo v1.0")
-    sleep "$1"
     local left
     left=$(find "$app" -mindepth 1 -name '*.tmp*' -printf '%f ')
     [ -z "$left" ] || fail "left after the start-up: $left"
@@ -58,11 +58,9 @@ press() {
     [ -z "$killer" ] || { wait "$killer" || true; } 2>/dev/null
 }
 
-# Keys wait in the queue while a menu opens, so only the click needs a pause.
+# Keys wait in the queue while a menu opens, so only the click is waited on.
 open_file_menu() {
-    e2e_client_origin "$window"
-    xdotool mousemove $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2)) click 1
-    sleep 0.2
+    e2e_open_file_menu "$window"
 }
 
 add_favourite() {
@@ -95,7 +93,7 @@ whole() {
 
 # How long each write takes from the key that starts it sets the span the
 # kills are spread over.
-start 1.5
+start
 add_favourite
 add_span=$(settle_ms "$app/Favorites.dat" "$WORK/favorites-new")
 exit_through_menu
@@ -107,11 +105,11 @@ old=0 new=0
 for k in $(seq "$kills"); do
     # Up to 1.5 times the span, so kills land before, during and after the write.
     if [ $((k % 2)) = 1 ]; then
-        start 1.2
+        start
         file=Favorites.dat KILL_AFTER=$((RANDOM % (add_span * 3 / 2 + 1)))
         add_favourite
     else
-        start 0.3
+        start
         file=Recent.dat KILL_AFTER=$((RANDOM % (exit_span * 3 / 2 + 1)))
         exit_through_menu
     fi
@@ -142,7 +140,6 @@ cp "$WORK/recent-new" "$app/Recent.dat.tmp-$ended-3"
 cp "$WORK/recent-new" "$app/Recent.dat.tmp-$$-0"
 e2e_launch "$clip"
 window=$(e2e_wait_window "Korvalo v1.0")
-sleep 0.3
 left=$(find "$app" -mindepth 1 -name "*.tmp-$ended-*" -printf '%f ')
 [ -z "$left" ] || fail "left after the start-up: $left"
 [ -e "$app/Recent.dat.tmp-$$-0" ] || fail "the start-up removed a running process's file"

@@ -20,11 +20,7 @@ now_ms() { date +%s%3N; }
 serve() {
     "$FLV_SERVER" "$WORK/clip.flv" "$1" >"$WORK/port$1" &
     SERVERS+=($!)
-    for _ in $(seq 50); do
-        [ -s "$WORK/port$1" ] && break
-        sleep 0.1
-    done
-    [ -s "$WORK/port$1" ] || fail "the $1 server did not start"
+    e2e_until 10 test -s "$WORK/port$1" || fail "the $1 server did not start"
     URL="http://127.0.0.1:$(head -n 1 "$WORK/port$1")/live/clip.flv"
 }
 
@@ -41,7 +37,6 @@ printf '%s\r\n' "$hang" "$drip" "$endless" "$WORK/big/clip 000001.flv" >"$WORK/a
 
 e2e_launch
 window=$(e2e_wait_window "Korvalo v1.0")
-sleep 1.5
 
 # probe ENTRY SECONDS WHAT: chooses the ENTRY-th favourite (of four) while
 # pinging for SECONDS; prints the longest stall beyond the pause.
@@ -52,8 +47,7 @@ probe() {
     local pinger=$!
     sleep 0.3
     e2e_open_file_menu "$window"
-    xdotool key Right
-    sleep 0.3
+    e2e_menu_keys Right
     # Up from the top wraps to the last entry.
     ups=$((5 - entry))
     chosen=$(now_ms)
