@@ -192,10 +192,12 @@ if [ "$ROUTE" = xwayland ]; then
 fi
 # It plays there.
 e2e_shot "$WORK/a.png" 0 0 "$OUTPUT_W" "$((OUTPUT_H - 40))"
-sleep 1
-e2e_shot "$WORK/b.png" 0 0 "$OUTPUT_W" "$((OUTPUT_H - 40))"
-changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
-[ "${changed%.*}" -gt 1000 ] || fail "full screen shows no moving picture ($changed pixels changed)"
+full_screen_moves() {
+    e2e_shot "$WORK/b.png" 0 0 "$OUTPUT_W" "$((OUTPUT_H - 40))"
+    changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
+    [ "${changed%.*}" -gt 1000 ]
+}
+e2e_until 10 full_screen_moves || fail "full screen shows no moving picture ($changed pixels changed)"
 
 # A key closes it; the main window shows again.
 xdotool key a

@@ -176,10 +176,10 @@ e2e_open_file_menu() {
     e2e_click_menu $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2))
 }
 
-# e2e_player_area_moves WINDOW WHAT: two shots of the player area a second
-# apart differ and show a picture; a busy machine gets a few tries. The area
-# is 9 px in from the client area, 502 x 395; the crop leaves out its border
-# and the movie's 20-px control bar.
+# e2e_player_area_moves WINDOW WHAT: the player area changes from a first
+# shot within 10 s, and shows a picture. The area is 9 px in from the client
+# area, 502 x 395; the crop leaves out its border and the movie's 20-px
+# control bar.
 e2e_player_area_moves() {
     e2e_client_origin "$1"
     e2e_client_player_moves "$2"
@@ -188,18 +188,19 @@ e2e_player_area_moves() {
 # e2e_client_player_moves WHAT: the same, for the client area at CLIENT_X,
 # CLIENT_Y.
 e2e_client_player_moves() {
-    local area_x area_y changed=0 colours
-    area_x=$((CLIENT_X + 9 + 2)); area_y=$((CLIENT_Y + 9 + 2))
-    for _ in $(seq 5); do
-        e2e_shot "$WORK/a.png" "$area_x" "$area_y" 498 373
-        sleep 1
-        e2e_shot "$WORK/b.png" "$area_x" "$area_y" 498 373
-        changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
-        [ "${changed%.*}" -gt 1000 ] && break
-    done
-    [ "${changed%.*}" -gt 1000 ] || fail "$1: the player area did not change ($changed pixels)"
+    local colours
+    PLAYER_X=$((CLIENT_X + 9 + 2)); PLAYER_Y=$((CLIENT_Y + 9 + 2))
+    PLAYER_CHANGED=0
+    e2e_shot "$WORK/a.png" "$PLAYER_X" "$PLAYER_Y" 498 373
+    e2e_until 10 e2e_player_changed || fail "$1: the player area did not change ($PLAYER_CHANGED pixels)"
     colours=$(convert "$WORK/b.png" -format %k info:)
     [ "$colours" -gt 50 ] || fail "$1: the player area shows no picture ($colours colours)"
+}
+
+e2e_player_changed() {
+    e2e_shot "$WORK/b.png" "$PLAYER_X" "$PLAYER_Y" 498 373
+    PLAYER_CHANGED=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
+    [ "${PLAYER_CHANGED%.*}" -gt 1000 ]
 }
 
 # e2e_exit_through_menu WINDOW: File > "Exit   Alt+F4"; korvalo ends with 0.

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 namespace {
 
@@ -70,7 +69,8 @@ NginxServer::NginxServer(const Options& options)
     while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
         if (Accepts(m_httpPort) && (!options.rtmp || Accepts(m_rtmpPort)))
             return;
-        QThread::msleep(50);
+        // Until the next look, or until nginx gives up.
+        m_process->waitForFinished(50);
     }
     QFile log(base + QStringLiteral("/error.log"));
     log.open(QIODevice::ReadOnly);
