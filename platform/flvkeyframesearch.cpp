@@ -84,8 +84,10 @@ FlvKeyframeSearch::Range FlvKeyframeSearch::nextRead(qint64 targetMs) const
     if (lowerKnown && lowerEnd >= upperOffset) {
         // Everything from the run's start to past the target is known, without a
         // keyframe: the one wanted comes before the run.
+        // Each step back reads as much again as the run, for keyframes that are rare.
         const qint64 start = runStart(std::prev(after))->first;
-        return start <= m_mediaOffset ? Range{} : Range{std::max(m_mediaOffset, start - before), start + Overlap};
+        const qint64 back = std::max(before, lowerEnd - start);
+        return start <= m_mediaOffset ? Range{} : Range{std::max(m_mediaOffset, start - back), start + Overlap};
     }
     if (upperOffset - lowerEnd <= around)
         return {lowerEnd, std::min(m_fileSize, upperOffset + Overlap)};
