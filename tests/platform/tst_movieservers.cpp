@@ -142,10 +142,16 @@ void TestMovieServers::seekWithoutIndexOverSlowServer()
         QElapsedTimer timer;
         timer.start();
         movie->seek(target);
-        // Lands on a keyframe at or before the target: ffmpeg puts one at least every 10 s.
-        QTRY_VERIFY_WITH_TIMEOUT(movie->position() >= target - 10.5 && movie->position() <= target + 0.5
-                                     && movie->framesRendered() > framesBefore,
-                                 5000);
+        // Lands on a keyframe at or before the target (ffmpeg puts one at least
+        // every 10 s) and paints a frame from there. libmpv gives the target as
+        // the position while it seeks, before any picture from there, so when
+        // playing it takes a frame painted once the position is there.
+        int framesThere = paused ? framesBefore : -1;
+        const auto there = [&] { return movie->position() >= target - 10.5 && movie->position() <= target + 0.5; };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (framesThere < 0 && there() && (framesThere = movie->framesRendered(), false))
+                || (framesThere >= 0 && there() && movie->framesRendered() > framesThere),
+            5000);
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(movie->isPaused(), paused);
         QVERIFY(movie->duration() > 59 && movie->duration() < 61);
