@@ -560,37 +560,45 @@ void MovieWidget::playFromKeyframe(qint64 offset, double seconds)
     // movie the keyframe is; the address reaches no protocol beyond these. The
     // header copy holds the codec configuration, so half a second of tags
     // shows every stream, rather than the five FFmpeg reads by default.
-    mpv_node optionValues[] = {StringNode("no"), StringNode(protocols.constData()), StringNode("0.5")};
-    char* optionNames[] = {const_cast<char*>("rebase-start-time"), const_cast<char*>("stream-lavf-o"),
-                           const_cast<char*>("demuxer-lavf-analyzeduration")};
-    mpv_node_list optionList{3, optionValues, optionNames};
-    mpv_node_list argumentList{};
-    mpv_node arguments[] = {StringNode("loadfile"), StringNode(address.constData()), StringNode("replace"), {}};
-    arguments[3].format = MPV_FORMAT_NODE_MAP;
-    arguments[3].u.list = &optionList;
-    argumentList.num = 4;
-    argumentList.values = arguments;
-    mpv_node commandNode{};
-    commandNode.format = MPV_FORMAT_NODE_ARRAY;
-    commandNode.u.list = &argumentList;
-    // The new file is the movie's from now on.
-    m_entryId = 0;
+    loadFile(address, {{"rebase-start-time", "no"}, {"stream-lavf-o", protocols.constData()},
+                       {"demuxer-lavf-analyzeduration", "0.5"}});
     m_fromKeyframe = true;
     m_timeShift = m_keyframeFinder->startSeconds();
     m_landingAt = seconds;
-    m_buffered.clear();
-    mpv_command_node_async(m_mpv, 0, &commandNode);
 }
 
 void MovieWidget::playSourceFrom(double seconds)
 {
-    const QByteArray start = "start=" + QByteArray::number(seconds, 'f', 3);
-    const QByteArray file = EncodeFileName(m_location);
-    m_entryId = 0;
+    const QByteArray start = QByteArray::number(seconds, 'f', 3);
+    loadFile(EncodeFileName(m_location), {{"start", start.constData()}});
     m_fromKeyframe = false;
     m_timeShift = 0;
+    m_landingAt.reset();
+}
+
+void MovieWidget::loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options)
+{
+    std::vector<mpv_node> optionValues;
+    std::vector<char*> optionNames;
+    for (const auto& [name, value] : options) {
+        optionNames.push_back(const_cast<char*>(name));
+        optionValues.push_back(StringNode(value));
+    }
+    mpv_node_list optionList{int(options.size()), optionValues.data(), optionNames.data()};
+    // Named, as the arguments' places changed between libmpv versions.
+    char* names[] = {const_cast<char*>("name"), const_cast<char*>("url"), const_cast<char*>("flags"),
+                     const_cast<char*>("options")};
+    mpv_node values[] = {StringNode("loadfile"), StringNode(file.constData()), StringNode("replace"), {}};
+    values[3].format = MPV_FORMAT_NODE_MAP;
+    values[3].u.list = &optionList;
+    mpv_node_list arguments{4, values, names};
+    mpv_node commandNode{};
+    commandNode.format = MPV_FORMAT_NODE_MAP;
+    commandNode.u.list = &arguments;
+    // The new file is the movie's from now on.
+    m_entryId = 0;
     m_buffered.clear();
-    command({"loadfile", file.constData(), "replace", start.constData()});
+    mpv_command_node_async(m_mpv, 0, &commandNode);
 }
 
 void MovieWidget::setVolume(int percent)

@@ -90,6 +90,7 @@ private:
     void takeBufferedRanges(const mpv_node& cacheState);
     void playFromKeyframe(qint64 offset, double seconds);
     void playSourceFrom(double seconds);
+    void loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options);
     bool playedAnything() const;
     void command(std::initializer_list<const char*> arguments);
 
