@@ -2,6 +2,7 @@
 
 #include "platform/filenamecodec.h"
 #include "platform/flvkeyframefinder.h"
+#include "platform/moviecommands.h"
 #include "platform/moviecontainer.h"
 #include "platform/moviecontrols.h"
 #include "platform/movierenderer.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <clocale>
 #include <condition_variable>
 #include <future>
@@ -195,25 +195,6 @@ void FreeSpareCore()
 
 // The screen ignores the fourth byte of a pixel, which libmpv leaves
 // undefined; any other target, such as a grab, keeps it.
-mpv_node StringNode(const char* text)
-{
-    mpv_node node{};
-    node.format = MPV_FORMAT_STRING;
-    node.u.string = const_cast<char*>(text);
-    return node;
-}
-
-const mpv_node* MapValue(const mpv_node& map, const char* key)
-{
-    if (map.format != MPV_FORMAT_NODE_MAP)
-        return nullptr;
-    for (int i = 0; i < map.u.list->num; ++i) {
-        if (std::strcmp(map.u.list->keys[i], key) == 0)
-            return &map.u.list->values[i];
-    }
-    return nullptr;
-}
-
 bool PaintsToScreen(const QWidget& widget, const QPainter& painter)
 {
     QBackingStore* store = widget.backingStore();
@@ -258,7 +239,10 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     if (FlvKeyframeFinder::Applies(m_location)) {
         m_keyframeFinder = new FlvKeyframeFinder(m_location, this);
         connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, &MovieWidget::playFromKeyframe);
-        connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] { seekPlayer(m_seekTarget); });
+        connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] {
+            if (m_message.isEmpty())
+                seekPlayer(m_seekTarget);
+        });
     }
     startPlayer(m_location, container);
 }
@@ -403,7 +387,7 @@ void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_propert
     if (id == CacheState) {
         m_buffered.clear();
         if (property.format == MPV_FORMAT_NODE)
-            takeBufferedRanges(*static_cast<const mpv_node*>(property.data));
+            m_buffered = SeekableRanges(*static_cast<const mpv_node*>(property.data));
         return;
     }
     if (property.format == MPV_FORMAT_NONE)
@@ -539,21 +523,11 @@ bool MovieWidget::isBuffered(double seconds) const
                        [time](const auto& range) { return range.first <= time && time <= range.second; });
 }
 
-void MovieWidget::takeBufferedRanges(const mpv_node& cacheState)
-{
-    const mpv_node* ranges = MapValue(cacheState, "seekable-ranges");
-    if (!ranges || ranges->format != MPV_FORMAT_NODE_ARRAY)
-        return;
-    for (int i = 0; i < ranges->u.list->num; ++i) {
-        const mpv_node* start = MapValue(ranges->u.list->values[i], "start");
-        const mpv_node* end = MapValue(ranges->u.list->values[i], "end");
-        if (start && end && start->format == MPV_FORMAT_DOUBLE && end->format == MPV_FORMAT_DOUBLE)
-            m_buffered.emplace_back(start->u.double_, end->u.double_);
-    }
-}
-
 void MovieWidget::playFromKeyframe(qint64 offset, double seconds)
 {
+    // The movie may have failed while the keyframe was looked for.
+    if (!m_message.isEmpty())
+        return;
     const QByteArray address = m_keyframeFinder->address(offset).toUtf8();
     const QByteArray protocols = "protocol_whitelist=[" + m_keyframeFinder->protocols().toUtf8() + ']';
     // The file's own times are kept, so the control bar shows where in the
@@ -578,27 +552,10 @@ void MovieWidget::playSourceFrom(double seconds)
 
 void MovieWidget::loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options)
 {
-    std::vector<mpv_node> optionValues;
-    std::vector<char*> optionNames;
-    for (const auto& [name, value] : options) {
-        optionNames.push_back(const_cast<char*>(name));
-        optionValues.push_back(StringNode(value));
-    }
-    mpv_node_list optionList{int(options.size()), optionValues.data(), optionNames.data()};
-    // Named, as the arguments' places changed between libmpv versions.
-    char* names[] = {const_cast<char*>("name"), const_cast<char*>("url"), const_cast<char*>("flags"),
-                     const_cast<char*>("options")};
-    mpv_node values[] = {StringNode("loadfile"), StringNode(file.constData()), StringNode("replace"), {}};
-    values[3].format = MPV_FORMAT_NODE_MAP;
-    values[3].u.list = &optionList;
-    mpv_node_list arguments{4, values, names};
-    mpv_node commandNode{};
-    commandNode.format = MPV_FORMAT_NODE_MAP;
-    commandNode.u.list = &arguments;
     // The new file is the movie's from now on.
     m_entryId = 0;
     m_buffered.clear();
-    mpv_command_node_async(m_mpv, 0, &commandNode);
+    LoadFileAsync(m_mpv, file, options);
 }
 
 void MovieWidget::setVolume(int percent)

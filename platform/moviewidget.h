@@ -18,7 +18,6 @@ class SoundOnlyCaption;
 enum class MovieContainer;
 struct mpv_event;
 struct mpv_event_property;
-struct mpv_node;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -87,7 +86,6 @@ private:
     void showFailure();
     void seekPlayer(double seconds);
     bool isBuffered(double seconds) const;
-    void takeBufferedRanges(const mpv_node& cacheState);
     void playFromKeyframe(qint64 offset, double seconds);
     void playSourceFrom(double seconds);
     void loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options);
