@@ -1,12 +1,13 @@
-// Seeks to 80 % of a 60 s FLV without keyframe index, served by Debian's nginx
-// at 500 kB/s with byte ranges, and prints how long the picture takes to go on
-// from there, beside mpv seeking the same file from the same server.
-// Goal: within 1.5 s. Needs nginx, ffmpeg and mpv; no display needed.
+// Seeks to 80 % of FLVs without keyframe index (60 s, and an hour), served by
+// Debian's nginx at 500 kB/s with byte ranges, and prints how long the picture
+// takes to go on from there, beside mpv seeking the same file from the same
+// server. Goal: within 1.5 s. Needs nginx, ffmpeg and mpv; no display needed.
 #include "platform/moviewidget.h"
 #include "support/nginxserver.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,24 +18,50 @@
 
 namespace {
 
-constexpr double ClipSeconds = 60;
-constexpr double Target = 48;
+struct Clip {
+    double seconds;
+    const char* size;
+    const char* videoRate;
+};
 
-bool MakeClip(const QString& path)
+// ffmpeg writes no keyframe index unless asked, as live recorders do. A keyframe
+// every 2 s, as streaming services use.
+bool MakeClip(const QString& path, const Clip& clip)
 {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // ffmpeg writes no keyframe index unless asked, as live recorders do.
     ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                            "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(ClipSeconds),
-                            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(ClipSeconds),
-                            "-c:v", "libx264", "-preset", "veryfast", "-b:v", "800k", "-g", "50", "-pix_fmt", "yuv420p",
+                            "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(clip.size).arg(clip.seconds),
+                            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(clip.seconds),
+                            "-c:v", "libx264", "-preset", "veryfast", "-b:v", clip.videoRate, "-g", "50", "-pix_fmt", "yuv420p",
                             "-c:a", "aac", "-b:a", "64k", "-shortest", "-f", "flv", path});
     return ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
+// An hour made of one minute encoded once and copied on, its times running on,
+// which is quicker than encoding an hour.
+bool MakeHour(const QString& path, const QDir& folder)
+{
+    const QString minute = folder.filePath("hourminute.flv");
+    if (!MakeClip(minute, {60, "320x180", "120k"}))
+        return false;
+    QFile list(folder.filePath("hour.txt"));
+    list.open(QIODevice::WriteOnly);
+    for (int i = 0; i < 60; ++i)
+        list.write("file 'hourminute.flv'\n");
+    list.close();
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0",
+                            "-i", list.fileName(), "-c", "copy", "-f", "flv", path});
+    const bool made = ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    QFile::remove(minute);
+    QFile::remove(list.fileName());
+    return made;
+}
+
 // Seconds from the seek to a new picture at the target, or -1.
-double SeekInKorvalo(const QString& url)
+double SeekInKorvalo(const QString& url, double target)
 {
     MovieWidget movie(url, true);
     movie.resize(500, 395);
@@ -42,17 +69,23 @@ double SeekInKorvalo(const QString& url)
     if (!QTest::qWaitFor([&] { return movie.framesRendered() > 0; }, 15000))
         return -1;
     QTest::qWait(1000);
-    const int framesBefore = movie.framesRendered();
     QElapsedTimer timer;
     timer.start();
-    movie.seek(Target);
-    // A frame after the seek, at the target: the position alone may run ahead of the picture.
+    movie.seek(target);
+    // A frame painted once the position is at the target: libmpv gives the
+    // target as the position while it seeks, before any picture from there.
+    int framesAtTarget = -1;
     const bool landed = QTest::qWaitFor(
-        [&] { return movie.position() >= Target - 3 && movie.framesRendered() > framesBefore; }, 40000);
+        [&] {
+            if (framesAtTarget < 0 && movie.position() >= target - 3)
+                framesAtTarget = movie.framesRendered();
+            return framesAtTarget >= 0 && movie.framesRendered() > framesAtTarget;
+        },
+        40000);
     return landed ? timer.elapsed() / 1000.0 : -1;
 }
 
-double SeekInMpv(const QString& url, const QDir& folder)
+double SeekInMpv(const QString& url, const QDir& folder, double target)
 {
     const QString script = folder.filePath("seek.lua");
     QFile file(script);
@@ -68,7 +101,7 @@ mp.observe_property("time-pos", "number", function(_, v)
   end
 end)
 mp.add_timeout(45, function() mp.command("quit") end)
-)").arg(Target).arg(Target - 3).toUtf8());
+)").arg(target).arg(target - 3).toUtf8());
     file.close();
     QProcess mpv;
     mpv.start("mpv", {"--no-config", "--vo=null", "--ao=null", "--msg-level=all=no,seek=info", "--script=" + script, url});
@@ -97,12 +130,20 @@ int main(int argc, char* argv[])
         return 1;
     }
     const QDir folder(server.folder());
-    if (!MakeClip(folder.filePath("noindex.flv")))
+    if (!MakeClip(folder.filePath("noindex.flv"), {60, "640x360", "800k"})
+        || !MakeHour(folder.filePath("hour.flv"), folder))
         return 1;
-    const QString url = server.httpUrl("noindex.flv");
-    std::printf("Seek to %.0f s of a %.0f s FLV without keyframe index, HTTP at 500 kB/s (goal: 1.5 s)\n", Target,
-                ClipSeconds);
-    Print("Korvalo", SeekInKorvalo(url));
-    Print("mpv", SeekInMpv(url, folder));
+    std::printf("Seek to 80 %% of an FLV without keyframe index, HTTP at 500 kB/s (goal: 1.5 s)\n");
+    const struct {
+        const char* file;
+        const char* title;
+        double target;
+    } cases[] = {{"noindex.flv", "60 s file, to 48 s", 48}, {"hour.flv", "1-hour file, to 48:00", 2880}};
+    for (const auto& [file, title, target] : cases) {
+        const QString url = server.httpUrl(file);
+        std::printf("%s (%.1f MB)\n", title, QFileInfo(folder.filePath(file)).size() / 1e6);
+        Print("Korvalo", SeekInKorvalo(url, target));
+        Print("mpv", SeekInMpv(url, folder, target));
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "platform/moviewidget.h"
 
 #include "platform/filenamecodec.h"
+#include "platform/flvkeyframefinder.h"
+#include "platform/moviecommands.h"
 #include "platform/moviecontainer.h"
 #include "platform/moviecontrols.h"
 #include "platform/movierenderer.h"
@@ -19,6 +21,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -41,7 +44,7 @@ constexpr std::chrono::seconds NothingPlayedTimeout(15);
 
 enum Observed : std::uint64_t {
     TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
-    DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack
+    DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack, CacheState
 };
 
 // libmpv is freed on a thread of its own, since freeing it can wait on a network
@@ -229,10 +232,19 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     connect(m_controls, &MovieControls::volumeRequested, this, &MovieWidget::setVolume);
 
     const MovieContainer container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
-    if (container == MovieContainer::Refused)
+    if (container == MovieContainer::Refused) {
         showFailure();
-    else
-        startPlayer(m_location, container);
+        return;
+    }
+    if (FlvKeyframeFinder::Applies(m_location)) {
+        m_keyframeFinder = new FlvKeyframeFinder(m_location, this);
+        connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, &MovieWidget::playFromKeyframe);
+        connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] {
+            if (m_message.isEmpty())
+                seekPlayer(m_seekTarget);
+        });
+    }
+    startPlayer(m_location, container);
 }
 
 MovieWidget::~MovieWidget()
@@ -279,6 +291,7 @@ void MovieWidget::startPlayer(const QString& location, MovieContainer container)
     mpv_observe_property(m_mpv, DroppedByDecoder, "decoder-frame-drop-count", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, VideoTrack, "current-tracks/video/id", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv, AudioTrack, "current-tracks/audio/id", MPV_FORMAT_INT64);
+    mpv_observe_property(m_mpv, CacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
     // Errors only, read for the reason a source failed.
     mpv_request_log_messages(m_mpv, "error");
     mpv_set_wakeup_callback(m_mpv, &MovieWidget::OnWakeup, this);
@@ -338,6 +351,11 @@ void MovieWidget::handleEvent(const mpv_event& event)
     }
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->playlist_entry_id == m_entryId && end->reason == MPV_END_FILE_REASON_ERROR && m_fromKeyframe) {
+            // The server would not play from the keyframe after all.
+            playSourceFrom(m_seekTarget);
+            break;
+        }
         if (end->playlist_entry_id == m_entryId
             && (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT
                 || (end->reason == MPV_END_FILE_REASON_EOF && !playedAnything())))
@@ -366,16 +384,29 @@ void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         m_soundOnly->setVisible(m_hasAudioTrack && !m_hasVideoTrack && m_message.isEmpty());
         return;
     }
+    if (id == CacheState) {
+        m_buffered.clear();
+        if (property.format == MPV_FORMAT_NODE)
+            m_buffered = SeekableRanges(*static_cast<const mpv_node*>(property.data));
+        return;
+    }
     if (property.format == MPV_FORMAT_NONE)
         return;
     const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(property.data) : 0;
     const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int*>(property.data);
     switch (id) {
     case TimePos:
-        m_position = number;
-        m_controls->setPosition(number);
+        // Until the new file's first frame libmpv may give a time from nowhere.
+        if (m_landingAt && number - m_timeShift < *m_landingAt - 1)
+            break;
+        m_landingAt.reset();
+        m_position = number - m_timeShift;
+        m_controls->setPosition(m_position);
         break;
     case Duration:
+        // Played from a keyframe, libmpv sees only part of the file.
+        if (m_fromKeyframe && m_duration > 0)
+            break;
         m_duration = number;
         m_controls->setDuration(number);
         break;
@@ -468,10 +499,63 @@ void MovieWidget::toggleMute()
 
 void MovieWidget::seek(double seconds)
 {
-    if (m_mpv && m_message.isEmpty()) {
-        const QByteArray target = QByteArray::number(seconds, 'f', 3);
-        command({"seek", target.constData(), "absolute"});
-    }
+    if (!m_mpv || !m_message.isEmpty())
+        return;
+    m_seekTarget = seconds;
+    if (m_keyframeFinder && m_keyframeFinder->isUsable() && !isBuffered(seconds))
+        m_keyframeFinder->find(seconds, m_duration);
+    else
+        seekPlayer(seconds);
+}
+
+void MovieWidget::seekPlayer(double seconds)
+{
+    if (m_keyframeFinder)
+        m_keyframeFinder->cancel();
+    const QByteArray target = QByteArray::number(seconds + m_timeShift, 'f', 3);
+    command({"seek", target.constData(), "absolute"});
+}
+
+bool MovieWidget::isBuffered(double seconds) const
+{
+    const double time = seconds + m_timeShift;
+    return std::any_of(m_buffered.begin(), m_buffered.end(),
+                       [time](const auto& range) { return range.first <= time && time <= range.second; });
+}
+
+void MovieWidget::playFromKeyframe(qint64 offset, double seconds)
+{
+    // The movie may have failed while the keyframe was looked for.
+    if (!m_message.isEmpty())
+        return;
+    const QByteArray address = m_keyframeFinder->address(offset).toUtf8();
+    const QByteArray protocols = "protocol_whitelist=[" + m_keyframeFinder->protocols().toUtf8() + ']';
+    // The file's own times are kept, so the control bar shows where in the
+    // movie the keyframe is; the address reaches no protocol beyond these. The
+    // header copy holds the codec configuration, so half a second of tags
+    // shows every stream, rather than the five FFmpeg reads by default.
+    loadFile(address, {{"rebase-start-time", "no"}, {"stream-lavf-o", protocols.constData()},
+                       {"demuxer-lavf-analyzeduration", "0.5"}});
+    m_fromKeyframe = true;
+    m_timeShift = m_keyframeFinder->startSeconds();
+    m_landingAt = seconds;
+}
+
+void MovieWidget::playSourceFrom(double seconds)
+{
+    const QByteArray start = QByteArray::number(seconds, 'f', 3);
+    loadFile(EncodeFileName(m_location), {{"start", start.constData()}});
+    m_fromKeyframe = false;
+    m_timeShift = 0;
+    m_landingAt.reset();
+}
+
+void MovieWidget::loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options)
+{
+    // The new file is the movie's from now on.
+    m_entryId = 0;
+    m_buffered.clear();
+    LoadFileAsync(m_mpv, file, options);
 }
 
 void MovieWidget::setVolume(int percent)

@@ -8,7 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
+class FlvKeyframeFinder;
 class MovieRenderer;
 class SoundOnlyCaption;
 enum class MovieContainer;
@@ -80,6 +84,11 @@ private:
     void showNewFrame();
     void updateTargetSize();
     void showFailure();
+    void seekPlayer(double seconds);
+    bool isBuffered(double seconds) const;
+    void playFromKeyframe(qint64 offset, double seconds);
+    void playSourceFrom(double seconds);
+    void loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options);
     bool playedAnything() const;
     void command(std::initializer_list<const char*> arguments);
 
@@ -104,6 +113,17 @@ private:
     bool m_hasVideoTrack = false;
     bool m_hasAudioTrack = false;
     std::int64_t m_entryId = 0;
+    // Network FLVs without keyframe index are played from a keyframe found
+    // with byte range requests when a seek goes past what has been read.
+    FlvKeyframeFinder* m_keyframeFinder = nullptr;
+    bool m_fromKeyframe = false;
+    // Added to the movie's time to get libmpv's while played from a keyframe.
+    double m_timeShift = 0;
+    double m_seekTarget = 0;
+    // The keyframe's time while a file from it is being opened.
+    std::optional<double> m_landingAt;
+    // What libmpv has read and can seek in without reading again, in its time.
+    std::vector<std::pair<double, double>> m_buffered;
     int m_framesRendered = 0;
     int m_framesDropped[2] = {};
     bool m_firstFramePainted = false;

@@ -3,6 +3,7 @@
 #include "support/nginxserver.h"
 #include "support/windowleakcheck.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@ private slots:
     void refusedContentFromNginx_data();
     void refusedContentFromNginx();
     void liveStreamWithoutPublisherIsGivenUp();
+    void seekWithoutIndexOverSlowServer();
 
 private:
     std::unique_ptr<MovieWidget> show(const QString& source);
@@ -126,6 +128,53 @@ void TestMovieServers::liveStreamWithoutPublisherIsGivenUp()
     QVERIFY2(timer.elapsed() > 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(movie->framesRendered(), 0);
     QCOMPARE(movie->position(), 0.0);
+}
+
+void TestMovieServers::seekWithoutIndexOverSlowServer()
+{
+    // 500 kB/s: reading the 8 MB up to the target would take 12 s or more.
+    NginxServer slow(NginxServer::Options{500, false});
+    QVERIFY2(slow.error().isEmpty(), qPrintable(slow.error()));
+    QString error;
+    // ffmpeg writes no keyframe index unless asked, as live recorders do.
+    QVERIFY2(!MakeFlvFixture(QDir(slow.folder()).filePath("noindex.flv"), {FlvCodecs::H264Aac, 60, {640, 360}, "flv", true, 1000}, &error)
+                  .isEmpty(),
+             qPrintable(error));
+    auto movie = show(slow.httpUrl("noindex.flv"));
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->duration() > 59, Timeout);
+
+    const struct {
+        double target;
+        bool paused;
+    } seeks[] = {{48, false}, {50, false}, {5, false}, {30, true}};
+    for (const auto& [target, paused] : seeks) {
+        if (movie->isPaused() != paused)
+            movie->togglePause();
+        QTRY_COMPARE(movie->isPaused(), paused);
+        const int framesBefore = movie->framesRendered();
+        QElapsedTimer timer;
+        timer.start();
+        movie->seek(target);
+        // Lands on a keyframe at or before the target (ffmpeg puts one at least
+        // every 10 s) and paints a frame from there. libmpv gives the target as
+        // the position while it seeks, before any picture from there, so when
+        // playing it takes a frame painted once the position is there.
+        int framesThere = paused ? framesBefore : -1;
+        const auto there = [&] { return movie->position() >= target - 10.5 && movie->position() <= target + 0.5; };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (framesThere < 0 && there() && (framesThere = movie->framesRendered(), false))
+                || (framesThere >= 0 && there() && movie->framesRendered() > framesThere),
+            5000);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(movie->isPaused(), paused);
+        QVERIFY(movie->duration() > 59 && movie->duration() < 61);
+        QVERIFY(movie->message().isEmpty());
+    }
+    // Played from there on, with the movie's own times.
+    movie->togglePause();
+    const double landed = movie->position();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > landed + 1, Timeout);
 }
 
 QTEST_MAIN(TestMovieServers)

@@ -35,6 +35,8 @@ QString MakeFlvFixture(const QString& path, const FlvFixtureOptions& options, QS
         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
     };
     arguments += CodecArguments(options.codecs);
+    if (options.videoKilobits > 0)
+        arguments += {"-b:v", QStringLiteral("%1k").arg(options.videoKilobits)};
     if (!options.withPicture)
         arguments += "-vn";
     arguments += {"-shortest", "-f", options.container, path};

@@ -19,6 +19,8 @@ struct FlvFixtureOptions {
     // ffmpeg's name of the container written: "mp4" or "f4v" give ISO media.
     QString container = QStringLiteral("flv");
     bool withPicture = true;
+    // The picture's bit rate in kbit/s; 0 leaves it to the encoder.
+    int videoKilobits = 0;
 };
 
 // Makes a short FLV of ffmpeg's moving test picture with a tone at path.

@@ -1,0 +1,57 @@
+#include "platform/flvseekaddress.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsSecure(const QString& url)
+{
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// Our own temporary file: its name is checked rather than escaped, as FFmpeg's
+// file protocol takes it as it stands.
+bool IsPlainPath(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    return std::all_of(path.begin(), path.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+               || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral("/._-").contains(c);
+    });
+}
+
+// The concat protocol splits at '|' and reads quotes and backslashes as
+// escapes, and drops surrounding spaces; a web server reads the same address
+// with those percent-encoded. Control characters and spaces are not in a
+// well-formed address at all, so such an address is refused.
+QString EscapedUrl(const QString& url)
+{
+    QString escaped;
+    for (const QChar c : url) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f)
+            return {};
+        if (c == QLatin1Char('|') || c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            escaped += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+QString FlvSeekAddress(const QString& headerPath, const QString& url, qint64 offset)
+{
+    const bool web = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || IsSecure(url);
+    const QString escaped = EscapedUrl(url);
+    if (!web || escaped.isEmpty() || !IsPlainPath(headerPath) || offset < 0)
+        return {};
+    // From `offset` to the end of the file ("end,0"); the URL follows ",,:" as it is.
+    return QStringLiteral("lavf://concat:file:%1|subfile,,start,%2,end,0,,:%3").arg(headerPath).arg(offset).arg(escaped);
+}
+
+QString FlvSeekProtocols(const QString& url)
+{
+    return IsSecure(url) ? QStringLiteral("concat,file,subfile,https,tls,tcp") : QStringLiteral("concat,file,subfile,http,tcp");
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+#include <vector>
+
+// One tag of an FLV file, as found in bytes read from a known place in it.
+struct FlvTag {
+    qint64 offset = 0; // where its header starts in the file
+    qint64 size = 0;   // header, data and the PreviousTagSize field after them
+    qint64 timeMs = 0;
+    bool keyframe = false; // a picture a decoder can start from
+
+    qint64 end() const { return offset + size; }
+};
+
+// What a reader needs before it is handed an FLV's tags from a keyframe on.
+struct FlvHeader {
+    // The file header with the metadata and codec configuration tags, ready to
+    // be put before such tags.
+    QByteArray bytes;
+    // Where the first tag of pictures or sound starts, and its time.
+    qint64 mediaOffset = 0;
+    qint64 firstTimeMs = 0;
+    // The metadata lists where the keyframes are, so a reader seeks by itself.
+    bool hasKeyframeIndex = false;
+};
+
+// Reads the header from a file's first bytes; nothing when they are not an FLV
+// or end before its first tag of pictures or sound. Codec configuration found
+// further on in the bytes is taken too, as some writers put it there.
+std::optional<FlvHeader> ReadFlvHeader(QByteArrayView bytes);
+
+// The whole tags found in bytes read from `offset` of an FLV file, in file
+// order. The first is where a chain of tags begins whose PreviousTagSize fields
+// agree, so stray bytes that look like a tag header are passed over; the scan
+// ends where the chain breaks or the bytes end.
+std::vector<FlvTag> ScanFlvTags(QByteArrayView bytes, qint64 offset);

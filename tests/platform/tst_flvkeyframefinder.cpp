@@ -1,0 +1,157 @@
+#include "flvbytes.h"
+#include "platform/flvkeyframefinder.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace FlvBytes;
+
+namespace {
+
+// Serves one file on 127.0.0.1, answering "Range: bytes=N-M" with 206 unless
+// told to ignore ranges; counts the requests.
+class RangeServer : public QObject {
+public:
+    RangeServer(QByteArray body, bool ranges) : m_body(std::move(body)), m_ranges(ranges)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/movie.flv").arg(m_server.serverPort()); }
+    int requests() const { return m_requests; }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray& request = m_pending[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n"))
+            return;
+        ++m_requests;
+        static const QRegularExpression range(QStringLiteral("Range: bytes=(\\d+)-(\\d+)"));
+        const QRegularExpressionMatch match = range.match(QString::fromLatin1(request));
+        request.clear();
+        if (!m_ranges || !match.hasMatch()) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+            return;
+        }
+        const qint64 first = match.captured(1).toLongLong();
+        const qint64 last = std::min<qint64>(match.captured(2).toLongLong(), m_body.size() - 1);
+        socket->write("HTTP/1.1 206 Partial Content\r\nContent-Length: " + QByteArray::number(last - first + 1)
+                      + "\r\nContent-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                      + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body.mid(first, last - first + 1));
+    }
+
+    QTcpServer m_server;
+    QByteArray m_body;
+    bool m_ranges;
+    int m_requests = 0;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};
+
+} // namespace
+
+// Finding a keyframe in an FLV on a web server with byte range requests, and
+// giving way to libmpv's own seek where that cannot work.
+class TestFlvKeyframeFinder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsKeyframe();
+    void keepsHeaderInPrivateFileWhileItLives();
+    void givesWay_data();
+    void givesWay();
+};
+
+void TestFlvKeyframeFinder::findsKeyframe()
+{
+    const Movie movie = MakeMovie(60000, 2000, 3000, -1, 1000);
+    RangeServer server(movie.bytes, true);
+    FlvKeyframeFinder finder(server.url());
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    // Sought at once, before the header has come.
+    finder.find(47.5, 60);
+    QVERIFY(found.wait(10000));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(found.first().at(0).toLongLong(), movie.keyframeFor(1000 + 47500).offset);
+    // In the movie's time, which libmpv counts from the first tag.
+    QCOMPARE(found.first().at(1).toDouble(), 46.0);
+    QCOMPARE(finder.startSeconds(), 1.0);
+    QVERIFY(server.requests() <= 4);
+
+    // A second search replaces the first, which never answers.
+    finder.find(10.5, 60);
+    finder.find(20.5, 60);
+    QVERIFY(found.wait(10000));
+    QTest::qWait(200);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.last().at(0).toLongLong(), movie.keyframeFor(1000 + 20500).offset);
+    QVERIFY(finder.isUsable());
+}
+
+void TestFlvKeyframeFinder::keepsHeaderInPrivateFileWhileItLives()
+{
+    const Movie movie = MakeMovie(10000, 2000);
+    RangeServer server(movie.bytes, true);
+    QString path;
+    {
+        FlvKeyframeFinder finder(server.url());
+        QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+        finder.find(5, 10);
+        QVERIFY(found.wait(10000));
+        const QString address = finder.address(found.first().at(0).toLongLong());
+        const QRegularExpressionMatch match = QRegularExpression("^lavf://concat:file:([^|]+)\\|").match(address);
+        QVERIFY2(match.hasMatch(), qPrintable(address));
+        path = match.captured(1);
+        QFile header(path);
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        QCOMPARE(header.readAll(), movie.bytes.first(movie.mediaOffset));
+        QCOMPARE(header.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestFlvKeyframeFinder::givesWay_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ranges");
+
+    const QByteArray movie = MakeMovie(10000, 2000).bytes;
+    QTest::newRow("server ignores ranges") << movie << false;
+    QByteArray indexed = movie;
+    indexed.replace(13, Metadata(false).size(), Metadata(true));
+    QTest::newRow("keyframe index") << indexed << true;
+    QTest::newRow("not FLV") << QByteArray("\x00\x00\x00\x20" "ftypisom", 12) + QByteArray(100000, 'm') << true;
+}
+
+void TestFlvKeyframeFinder::givesWay()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ranges);
+
+    RangeServer server(bytes, ranges);
+    FlvKeyframeFinder finder(server.url());
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(5, 10);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(found.size(), 0);
+    QVERIFY(!finder.isUsable());
+    // Later seeks go straight to libmpv.
+    finder.find(6, 10);
+    QVERIFY(failed.wait(1000));
+    QCOMPARE(server.requests(), 1);
+}
+
+QTEST_MAIN(TestFlvKeyframeFinder)
+#include "tst_flvkeyframefinder.moc"
