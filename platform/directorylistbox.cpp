@@ -8,6 +8,8 @@
 #include "platform/folderitemdelegate.h"
 #include "platform/folderreader.h"
 
+#include <QStandardItemModel>
+
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -41,8 +43,12 @@ bool TryReadSubfolders(const QString& folder, QStringList* subfolders)
 } // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)
-    : ClickListBox(parent), m_openGlyph(OpenFolderGlyph()), m_closedGlyph(ClosedFolderGlyph())
+    : ClickListBox(parent),
+      m_model(new QStandardItemModel(this)),
+      m_openGlyph(OpenFolderGlyph()),
+      m_closedGlyph(ClosedFolderGlyph())
 {
+    setModel(m_model);
     setItemDelegate(new FolderItemDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(FolderItemDelegate::RowHeight, FolderItemDelegate::RowHeight));
@@ -94,9 +100,14 @@ void DirectoryListBox::setDriveCombo(DriveComboBox* driveCombo)
     m_driveCombo = driveCombo;
 }
 
+const QStandardItem* DirectoryListBox::item(int index) const
+{
+    return index >= 0 ? m_model->item(index) : nullptr;
+}
+
 QString DirectoryListBox::itemFolder(int index) const
 {
-    const QListWidgetItem* entry = item(index);
+    const QStandardItem* entry = item(index);
     return entry ? entry->data(FolderRole).toString() : QString();
 }
 
@@ -147,18 +158,19 @@ void DirectoryListBox::rebuild(const QStringList& subfolders)
     for (const QString& name : subfolders)
         add(name, ChildFolder(m_directory, name), level + 1);
 
-    // Inserting all rows at once and then dressing them is many times faster
-    // than adding finished items one by one.
-    setUpdatesEnabled(false);
-    clear();
-    addItems(texts);
-    for (int row = 0; row < count(); ++row) {
-        QListWidgetItem* entry = item(row);
-        entry->setIcon(row <= current ? m_openGlyph : m_closedGlyph);
-        entry->setData(FolderRole, entries[row].folder);
-        entry->setData(FolderItemDelegate::IndentRole, entries[row].level);
+    QList<QStandardItem*> rows;
+    rows.reserve(texts.size());
+    for (int row = 0; row < texts.size(); ++row) {
+        auto* entry = new QStandardItem(row <= current ? m_openGlyph : m_closedGlyph, texts[row]);
+        entry->setEditable(false);
+        entry->setData(entries[row].folder, FolderRole);
+        entry->setData(entries[row].level, FolderItemDelegate::IndentRole);
+        rows.append(entry);
     }
-    setCurrentRow(current);
-    scrollToItem(item(current));
+    setUpdatesEnabled(false);
+    m_model->clear();
+    // One column inserted at once is many times faster than row by row.
+    m_model->appendColumn(rows);
+    selectRow(current);
     setUpdatesEnabled(true);
 }

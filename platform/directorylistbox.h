@@ -8,6 +8,8 @@
 
 class DriveComboBox;
 class FileListBox;
+class QStandardItem;
+class QStandardItemModel;
 
 // The folder pane's folder list: "/", each folder on the way down to the
 // current folder, the current folder (selected), then its subfolders sorted
@@ -40,6 +42,8 @@ public:
     void setFileList(FileListBox* fileList);
     FileListBox* fileList() const;
 
+    // An entry as shown (text and glyph); null for no entry.
+    const QStandardItem* item(int index) const;
     // The folder an entry stands for; empty for no entry.
     QString itemFolder(int index) const;
     // Makes the selected entry's folder the current folder (see setDirectory).
@@ -54,6 +58,7 @@ private:
     QString absoluteFolder(const QString& text) const;
     void rebuild(const QStringList& subfolders);
 
+    QStandardItemModel* m_model;
     QString m_directory;
     QPointer<FileListBox> m_fileList;
     QPointer<DriveComboBox> m_driveCombo;

@@ -1,26 +1,57 @@
 #include "platform/filelistbox.h"
 
-#include "platform/filenamecodec.h"
-#include "platform/folderglyphs.h"
+#include "platform/apperror.h"
+#include "platform/filelistmodel.h"
 #include "platform/folderitemdelegate.h"
-#include "platform/folderreader.h"
+#include "platform/folderlisting.h"
 
-namespace {
-constexpr int NameRole = Qt::UserRole;
-}
+#include <utility>
 
-FileListBox::FileListBox(QWidget* parent) : ClickListBox(parent), m_glyph(FlvFileGlyph())
+struct FileListBox::Reading {
+    std::atomic_bool stop {false};
+};
+
+FileListBox::FileListBox(QWidget* parent) : ClickListBox(parent), m_model(new FileListModel(this))
 {
+    setModel(m_model);
     setItemDelegate(new FolderItemDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(FolderItemDelegate::RowHeight, FolderItemDelegate::RowHeight));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_worker.setMaxThreadCount(1);
+}
+
+FileListBox::~FileListBox()
+{
+    stopReading();
+    m_worker.waitForDone();
 }
 
 void FileListBox::setDirectory(const QString& folder)
 {
-    showNames(folder, ReadFlvFileNames(folder));
+    auto listing = std::make_unique<FolderListing>(folder, FolderListing::Kind::FlvFiles);
+    if (m_reading && folder == m_directory) {
+        // The read under way began after any change the user can have made
+        // to the folder in the meantime.
+        setItemIndex(-1);
+        return;
+    }
+    const bool readToEnd = listing->read(ReadAtOnceEntries);
+    stopReading();
+    m_nameToSelect.clear();
+    if (readToEnd) {
+        m_directory = folder;
+        showNames(listing->sortedNames());
+        return;
+    }
+    if (folder != m_directory) {
+        m_directory = folder;
+        showNames({});
+    } else {
+        selectionModel()->clear();
+    }
+    readRest(std::move(listing));
 }
 
 void FileListBox::reread()
@@ -28,44 +59,65 @@ void FileListBox::reread()
     setDirectory(m_directory);
 }
 
-void FileListBox::showNames(const QString& folder, const QStringList& names)
+void FileListBox::showNames(QStringList names)
 {
-    m_directory = folder;
-    setUpdatesEnabled(false);
-    clear();
-    // Inserting all rows at once and then dressing them is many times faster
-    // than adding finished items one by one.
-    QStringList shown;
-    shown.reserve(names.size());
-    for (const QString& name : names)
-        shown.append(DisplayFileName(name));
-    addItems(shown);
-    for (int row = 0; row < names.size(); ++row) {
-        QListWidgetItem* entry = item(row);
-        entry->setIcon(m_glyph);
-        entry->setData(NameRole, names[row]);
-    }
-    setUpdatesEnabled(true);
+    m_model->setNames(std::move(names));
+}
+
+void FileListBox::readRest(std::unique_ptr<FolderListing> listing)
+{
+    auto reading = std::make_shared<Reading>();
+    m_reading = reading;
+    std::shared_ptr<FolderListing> rest(std::move(listing));
+    m_worker.start([this, reading, rest] {
+        try {
+            if (!rest->read(-1, &reading->stop))
+                return;
+        } catch (const AppError&) {
+            // A folder that fails part-way (a failing disk) shows the names
+            // that could be read; the handler that asked has long ended.
+        }
+        QStringList names = rest->sortedNames();
+        if (reading->stop)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, reading, names = std::move(names)]() mutable { land(reading.get(), std::move(names)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FileListBox::land(const Reading* reading, QStringList names)
+{
+    if (reading != m_reading.get())
+        return;
+    m_reading.reset();
+    const QString name = std::exchange(m_nameToSelect, QString());
+    showNames(std::move(names));
+    if (!name.isEmpty())
+        selectName(name);
+    emit namesLanded();
+}
+
+void FileListBox::stopReading()
+{
+    if (m_reading)
+        m_reading->stop = true;
+    m_reading.reset();
 }
 
 QString FileListBox::itemText(int index) const
 {
-    const QListWidgetItem* entry = item(index);
-    return entry ? entry->data(NameRole).toString() : QString();
+    return m_model->names().value(index);
 }
 
 QStringList FileListBox::itemTexts() const
 {
-    QStringList texts;
-    texts.reserve(count());
-    for (int i = 0; i < count(); ++i)
-        texts.append(itemText(i));
-    return texts;
+    return m_model->names();
 }
 
 QString FileListBox::filePath(int index) const
 {
-    if (!item(index))
+    if (index < 0 || index >= count())
         return {};
     const QString separator = m_directory.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
     return m_directory + separator + itemText(index);
@@ -74,10 +126,18 @@ QString FileListBox::filePath(int index) const
 void FileListBox::setItemIndex(int index)
 {
     selectionModel()->clear();
-    if (index >= 0 && index < count()) {
-        setCurrentRow(index);
-        scrollToItem(item(index));
-    }
+    const bool valid = index >= 0 && index < count();
+    if (valid)
+        selectRow(index);
+    if (m_reading)
+        m_nameToSelect = valid ? itemText(index) : QString();
+}
+
+void FileListBox::selectName(const QString& name)
+{
+    setItemIndex(int(m_model->names().lastIndexOf(name)));
+    if (m_reading)
+        m_nameToSelect = name;
 }
 
 QString FileListBox::selectedFilePath() const

@@ -3,6 +3,7 @@
 #include "platform/filelistbox.h"
 #include "support/unprivileged.h"
 
+#include <QStandardItem>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -10,7 +11,7 @@
 
 namespace {
 
-QStringList Texts(const QListWidget& list)
+QStringList Texts(const DirectoryListBox& list)
 {
     QStringList texts;
     for (int i = 0; i < list.count(); ++i)
@@ -306,20 +307,20 @@ void TestDirectoryListBox::clickEntersFolder()
     QSignalSpy changes(m_list.get(), &DirectoryListBox::directoryChanged);
 
     const int second = Texts(*m_list).indexOf("second");
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(second)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->entryRect(second).center());
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(m_list->directory(), path("top/second"));
     QCOMPARE(Texts(*m_list).last(), QString("inner"));
 
     // A click on the root entry goes all the way up.
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(0)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->entryRect(0).center());
     QCOMPARE(m_list->directory(), QString("/"));
     QCOMPARE(changes.count(), 2);
 
     // A right press neither selects nor clicks.
     m_list->setDirectory(path("top"));
-    QTest::mouseClick(m_list->viewport(), Qt::RightButton, {}, m_list->visualItemRect(m_list->item(0)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::RightButton, {}, m_list->entryRect(0).center());
     QCOMPARE(m_list->directory(), path("top"));
     QCOMPARE(clicks.count(), 2);
 }
@@ -348,7 +349,7 @@ void TestDirectoryListBox::entriesAre16PixelsHigh()
     m_list->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
     for (int row = 0; row < m_list->count(); ++row)
-        QCOMPARE(m_list->visualItemRect(m_list->item(row)).height(), 16);
+        QCOMPARE(m_list->entryRect(row).height(), 16);
 }
 
 QTEST_MAIN(TestDirectoryListBox)

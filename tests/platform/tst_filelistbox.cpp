@@ -83,7 +83,7 @@ void TestFileListBox::listsFlvFilesSortedIgnoringCase()
     QCOMPARE(m_list->itemTexts(), (QStringList{"a.flv", "B.FLV", "c.Flv", "Clip.flv", "clip.flv", "link.flv"}));
     QCOMPARE(m_list->count(), 6);
     QCOMPARE(m_list->itemIndex(), -1);
-    QVERIFY(!m_list->item(0)->icon().isNull());
+    QVERIFY(!m_list->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
 }
 
 void TestFileListBox::filePaths_data()
@@ -156,14 +156,14 @@ void TestFileListBox::mouseClickOnEntryClicks()
 {
     showFive();
     QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(2)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->entryRect(2).center());
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(m_list->itemIndex(), 2);
     QCOMPARE(m_list->selectedFilePath(), path("c.flv"));
 
     // Clicking the same entry again clicks it again; below the last entry
     // nothing is clicked.
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(2)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->entryRect(2).center());
     QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(20, m_list->viewport()->height() - 3));
     QCOMPARE(clicks.count(), 2);
 }
@@ -174,7 +174,7 @@ void TestFileListBox::rightPressReportsButtonAndLeavesSelection()
     m_list->setItemIndex(0);
     QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
     QSignalSpy presses(m_list.get(), &FileListBox::mousePressed);
-    const QPoint onThird = m_list->visualItemRect(m_list->item(3)).center();
+    const QPoint onThird = m_list->entryRect(3).center();
 
     QTest::mousePress(m_list->viewport(), Qt::RightButton, {}, onThird);
     QTest::mouseRelease(m_list->viewport(), Qt::RightButton, {}, onThird);
@@ -196,10 +196,10 @@ void TestFileListBox::itemAtPos()
     showFive();
     const QPoint viewportOrigin = m_list->viewport()->mapTo(m_list.get(), QPoint(0, 0));
     for (int row = 0; row < 5; ++row) {
-        const QPoint center = m_list->visualItemRect(m_list->item(row)).center() + viewportOrigin;
+        const QPoint center = m_list->entryRect(row).center() + viewportOrigin;
         QCOMPARE(m_list->itemAtPos(center), row);
     }
-    const QRect last = m_list->visualItemRect(m_list->item(4));
+    const QRect last = m_list->entryRect(4);
     QCOMPARE(m_list->itemAtPos(QPoint(10, last.bottom() + 2) + viewportOrigin), -1);
     QCOMPARE(m_list->itemAtPos(QPoint(10, m_list->height() - 4)), -1);
 }
@@ -208,7 +208,7 @@ void TestFileListBox::entriesAre16PixelsHigh()
 {
     showFive();
     for (int row = 0; row < 5; ++row) {
-        const QRect rect = m_list->visualItemRect(m_list->item(row));
+        const QRect rect = m_list->entryRect(row);
         QCOMPARE(rect.height(), 16);
         QCOMPARE(rect.top(), 16 * row);
     }
@@ -235,7 +235,7 @@ void TestFileListBox::oddNamesStayPlayable()
         QVERIFY2(::access(onDisk.constData(), F_OK) == 0, onDisk.constData());
         QCOMPARE(onDisk.left(onDisk.lastIndexOf('/') + 1), QFile::encodeName(m_dir->path()) + '/');
         found.append(onDisk.mid(onDisk.lastIndexOf('/') + 1));
-        QVERIFY(!m_list->item(row)->text().contains('\n'));
+        QVERIFY(!m_list->model()->index(row, 0).data().toString().contains('\n'));
     }
     std::sort(found.begin(), found.end());
     QList<QByteArray> expected = names;

@@ -81,7 +81,7 @@ private:
     // Drags urls onto the main window and drops them there; false when the
     // window refused the drag.
     bool dropOnForm(const QList<QUrl>& urls);
-    QPoint rowCentre(QListWidget* list, int row) const;
+    QPoint rowCentre(ClickListBox* list, int row) const;
     int folderRow(const QString& folder) const;
     // Runs answer on OpenDialog1 once it shows, then OpenFLVClick.
     void openWithDialog(const std::function<void(QFileDialog*)>& answer);
@@ -150,9 +150,9 @@ bool TestFolderPane::dropOnForm(const QList<QUrl>& urls)
     return true;
 }
 
-QPoint TestFolderPane::rowCentre(QListWidget* list, int row) const
+QPoint TestFolderPane::rowCentre(ClickListBox* list, int row) const
 {
-    return list->visualItemRect(list->item(row)).center();
+    return list->entryRect(row).center();
 }
 
 int TestFolderPane::folderRow(const QString& folder) const
@@ -339,7 +339,7 @@ void TestFolderPane::keyboardOpensPopupAtSelectedEntry()
         return;
     QCOMPARE(m_form->AddToFavorites2->isEnabled(), selected >= 0);
     // Beside the selected entry, or at the list's top-left corner without one.
-    const QRect entry = selected >= 0 ? list->visualItemRect(list->item(selected)) : QRect(0, 0, 1, 1);
+    const QRect entry = selected >= 0 ? list->entryRect(selected) : QRect(0, 0, 1, 1);
     const QRect shownAt(list->viewport()->mapToGlobal(entry.topLeft()), entry.size());
     const QPoint menuAt = m_form->PopupMenu1->geometry().topLeft();
     QVERIFY2(menuAt.y() >= shownAt.top() && menuAt.y() <= shownAt.bottom() + 1
