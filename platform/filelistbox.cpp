@@ -84,6 +84,7 @@ void FileListBox::readRest(std::unique_ptr<FolderListing> listing)
             this, [this, reading, names = std::move(names)]() mutable { land(reading.get(), std::move(names)); },
             Qt::QueuedConnection);
     });
+    emit readingStarted();
 }
 
 void FileListBox::land(const Reading* reading, QStringList names)

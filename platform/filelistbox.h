@@ -64,6 +64,8 @@ public:
     int itemAtPos(const QPoint& pos) const;
 
 signals:
+    // A big folder is being read to its end on the worker thread.
+    void readingStarted();
     // The names of a folder read on the worker thread are shown.
     void namesLanded();
 
