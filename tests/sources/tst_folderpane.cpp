@@ -55,6 +55,7 @@ private slots:
 
     void singleClickEntersFolder_data();
     void singleClickEntersFolder();
+    void bigFolderEnteredWhilePlayingIsReadOnce();
     void folderThatCannotBeEntered_data();
     void folderThatCannotBeEntered();
 
@@ -449,6 +450,34 @@ void TestFolderPane::singleClickEntersFolder()
     const int selected = m_form->FileListBox1->itemIndex();
     QCOMPARE(selected, playing ? 0 : -1);
     QCOMPARE(m_form->CurrentFLV, playing ? path("elsewhere/clip.flv") : QString());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::bigFolderEnteredWhilePlayingIsReadOnce()
+{
+    makeFolder("shown/big");
+    const int files = int(FileListBox::ReadAtOnceEntries) + 10;
+    for (int i = 0; i < files; ++i)
+        makeFile(QStringLiteral("shown/big/clip %1.flv").arg(i, 5, 10, QLatin1Char('0')), {});
+    showFolder("shown");
+    pretendPlaying(path("elsewhere/clip 04000.flv"));
+    FileListBox* list = m_form->FileListBox1;
+    QSignalSpy started(list, &FileListBox::readingStarted);
+    QSignalSpy landed(list, &FileListBox::namesLanded);
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+    DirectoryListBox* folders = m_form->DirectoryListBox1;
+
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, rowCentre(folders, folderRow(path("shown/big"))));
+
+    // The move reads the folder, and the refresh it brings lets that read stand.
+    QCOMPARE(folders->directory(), path("shown/big"));
+    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(started.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isReading(), 20000);
+    QCOMPARE(landed.count(), 1);
+    QCOMPARE(list->count(), files);
+    QCOMPARE(list->selectedFilePath(), path("shown/big/clip 04000.flv"));
+    QVERIFY(list->viewport()->rect().contains(list->entryRect(list->itemIndex())));
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
 
