@@ -32,8 +32,9 @@ void FileListBox::setDirectory(const QString& folder)
 {
     auto listing = std::make_unique<FolderListing>(folder, FolderListing::Kind::FlvFiles);
     if (m_reading && folder == m_directory) {
-        // The read under way began after any change the user can have made
-        // to the folder in the meantime.
+        // This folder's names are being read already, as fresh as another
+        // read's would be: a move to a folder and the refresh it brings read
+        // it once.
         setItemIndex(-1);
         return;
     }
