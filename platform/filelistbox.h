@@ -1,16 +1,12 @@
 #pragma once
 
 #include "platform/clicklistbox.h"
+#include "platform/listingworker.h"
 
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-
-#include <atomic>
-#include <memory>
 
 class FileListModel;
-class FolderListing;
 
 // The folder pane's file list: the FLV files (names ending in ".flv" in any
 // letter case, hidden ones left out) of one folder, sorted ignoring case, one
@@ -25,12 +21,7 @@ class FileListBox : public ClickListBox {
     Q_OBJECT
 
 public:
-    // Folders of more directory entries than this (of any kind) are read to
-    // their end on the worker thread.
-    static constexpr qsizetype ReadAtOnceEntries = 4096;
-
     explicit FileListBox(QWidget* parent = nullptr);
-    ~FileListBox() override;
 
     // The folder shown, as it was given (no "/" at the end except for "/").
     const QString& directory() const { return m_directory; }
@@ -43,7 +34,7 @@ public:
     // reading the folder twice.
     void reread();
     // A big folder's names are still being read.
-    bool isReading() const { return m_reading != nullptr; }
+    bool isReading() const { return m_worker.isReading(); }
 
     // The file name (no folder) of an entry, exactly as on disk.
     QString itemText(int index) const;
@@ -70,20 +61,14 @@ signals:
     void namesLanded();
 
 private:
-    struct Reading;
-
     void showNames(QStringList names);
-    void readRest(std::unique_ptr<FolderListing> listing);
-    void land(const Reading* reading, QStringList names);
-    void stopReading();
+    void land(QStringList names);
 
     FileListModel* m_model;
     QString m_directory;
-    // The worker's read under way, if any; a newer one replaces it.
-    std::shared_ptr<Reading> m_reading;
     // The name to select when the read under way lands.
     QString m_nameToSelect;
-    // Last, so that it is gone (its reads stopped and waited for) before the
+    // Last, so that it is gone (its read stopped and waited for) before the
     // rest of the list.
-    QThreadPool m_worker;
+    ListingWorker m_worker;
 };

@@ -313,7 +313,7 @@ QString TestFileListBox::makeBigFolder(const QString& name, int flvFiles) const
 
 void TestFileListBox::bigFolderLandsInOrder()
 {
-    const QString big = makeBigFolder("big", FileListBox::ReadAtOnceEntries);
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
     QVERIFY(!big.isEmpty());
     makeFiles({"a.flv"});
     m_list->setDirectory(m_dir->path());
@@ -330,7 +330,7 @@ void TestFileListBox::bigFolderLandsInOrder()
 
     QVERIFY(waitForLanding());
     QCOMPARE(landed.count(), 1);
-    QCOMPARE(m_list->count(), FileListBox::ReadAtOnceEntries);
+    QCOMPARE(m_list->count(), ListingWorker::ReadAtOnceEntries);
     QCOMPARE(m_list->itemTexts(), ReadFlvFileNames(big));
     QCOMPARE(m_list->itemText(0), "CLIP 00000.flv");
     QCOMPARE(m_list->filePath(1), big + "/clip 00001.flv");
@@ -351,11 +351,11 @@ void TestFileListBox::newerRequestWins()
 {
     QFETCH(bool, newerIsBig);
     QFETCH(bool, olderDone);
-    const QString older = makeBigFolder("older", FileListBox::ReadAtOnceEntries);
+    const QString older = makeBigFolder("older", ListingWorker::ReadAtOnceEntries);
     QVERIFY(!older.isEmpty());
     QString newer = path("newer");
     if (newerIsBig) {
-        newer = makeBigFolder("newer", FileListBox::ReadAtOnceEntries + 10);
+        newer = makeBigFolder("newer", ListingWorker::ReadAtOnceEntries + 10);
     } else {
         QVERIFY(QDir().mkdir(newer));
         makeFiles({"newer/only.flv"});
@@ -390,7 +390,7 @@ void TestFileListBox::selectionAskedWhileReadingAppliesWhenLanded()
 {
     QFETCH(QString, name);
     QFETCH(int, row);
-    const QString big = makeBigFolder("big", FileListBox::ReadAtOnceEntries + 10);
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries + 10);
     QVERIFY(!big.isEmpty());
     m_list->resize(163, 250);
     m_list->show();
@@ -418,7 +418,7 @@ void TestFileListBox::selectionAskedWhileReadingAppliesWhenLanded()
 
 void TestFileListBox::rereadWhileReadingReadsOnce()
 {
-    const QString big = makeBigFolder("big", FileListBox::ReadAtOnceEntries);
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
     QVERIFY(!big.isEmpty());
     QSignalSpy started(m_list.get(), &FileListBox::readingStarted);
     QSignalSpy landed(m_list.get(), &FileListBox::namesLanded);
@@ -436,7 +436,7 @@ void TestFileListBox::rereadWhileReadingReadsOnce()
 
 void TestFileListBox::rereadOfBigFolderKeepsNamesUntilLanded()
 {
-    const QString big = makeBigFolder("big", FileListBox::ReadAtOnceEntries);
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
     QVERIFY(!big.isEmpty());
     m_list->setDirectory(big);
     QVERIFY(waitForLanding());
@@ -455,7 +455,7 @@ void TestFileListBox::rereadOfBigFolderKeepsNamesUntilLanded()
 
 void TestFileListBox::removedBigFolderFailsAtOnceWhileReading()
 {
-    const QString big = makeBigFolder("big", FileListBox::ReadAtOnceEntries);
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
     QVERIFY(!big.isEmpty());
     m_list->setDirectory(big);
     const QString moved = path("moved");
@@ -469,7 +469,7 @@ void TestFileListBox::removedBigFolderFailsAtOnceWhileReading()
 
 void TestFileListBox::destroyedWhileReadingLeavesNoThread()
 {
-    const QString big = makeBigFolder("big", FileListBox::ReadAtOnceEntries * 4);
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries * 4);
     QVERIFY(!big.isEmpty());
     const auto threads = [] {
         int count = 0;

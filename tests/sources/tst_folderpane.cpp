@@ -456,7 +456,7 @@ void TestFolderPane::singleClickEntersFolder()
 void TestFolderPane::bigFolderEnteredWhilePlayingIsReadOnce()
 {
     makeFolder("shown/big");
-    const int files = int(FileListBox::ReadAtOnceEntries) + 10;
+    const int files = int(ListingWorker::ReadAtOnceEntries) + 10;
     for (int i = 0; i < files; ++i)
         makeFile(QStringLiteral("shown/big/clip %1.flv").arg(i, 5, 10, QLatin1Char('0')), {});
     showFolder("shown");
