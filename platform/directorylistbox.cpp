@@ -6,6 +6,7 @@
 #include "platform/filenamecodec.h"
 #include "platform/folderglyphs.h"
 #include "platform/folderitemdelegate.h"
+#include "platform/folderlisting.h"
 #include "platform/folderreader.h"
 
 #include <QStandardItemModel>
@@ -46,7 +47,8 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
     : ClickListBox(parent),
       m_model(new QStandardItemModel(this)),
       m_openGlyph(OpenFolderGlyph()),
-      m_closedGlyph(ClosedFolderGlyph())
+      m_closedGlyph(ClosedFolderGlyph()),
+      m_worker(this)
 {
     setModel(m_model);
     setItemDelegate(new FolderItemDelegate(this));
@@ -71,13 +73,17 @@ void DirectoryListBox::setDirectory(const QString& text)
     if (text.isEmpty() || text == m_directory)
         return;
     const QString folder = absoluteFolder(text);
-    // Everything is read before anything changes, so a failure leaves the
-    // pane as it was.
-    const QStringList subfolders = ReadSubfolderNames(folder);
+    // The folder is opened, and a small one read, before anything changes,
+    // so a failure leaves the pane as it was.
+    auto listing = std::make_unique<FolderListing>(folder, FolderListing::Kind::Subfolders);
+    const bool readToEnd = listing->read(ListingWorker::ReadAtOnceEntries);
     if (m_fileList && m_fileList->directory() != folder)
         m_fileList->setDirectory(folder);
+    m_worker.stop();
     m_directory = folder;
-    rebuild(subfolders);
+    rebuild(readToEnd ? listing->sortedNames() : QStringList());
+    if (!readToEnd)
+        m_worker.start(std::move(listing), [this](QStringList subfolders) { rebuild(subfolders); });
     if (m_driveCombo)
         m_driveCombo->showDriveOf(m_directory);
     emit directoryChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clicklistbox.h"
+#include "platform/listingworker.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -35,8 +36,12 @@ public:
     // <system reason>" and the list, file list and drive box stay as they
     // were. Otherwise the list is rebuilt, the drive box shows the folder's
     // drive, the file list reads the folder unless it already shows it, and
-    // directoryChanged() is emitted, also when the folder is the same.
+    // directoryChanged() is emitted, also when the folder is the same. A big
+    // folder's subfolders are read on a worker thread and join the list when
+    // read.
     void setDirectory(const QString& text);
+    // A big folder's subfolders are still being read.
+    bool isReading() const { return m_worker.isReading(); }
 
     // Links the file list, which at once shows the current folder.
     void setFileList(FileListBox* fileList);
@@ -64,4 +69,6 @@ private:
     QPointer<DriveComboBox> m_driveCombo;
     QIcon m_openGlyph;
     QIcon m_closedGlyph;
+    // Last, so that its read is stopped before the rest goes.
+    ListingWorker m_worker;
 };

@@ -50,6 +50,8 @@ private slots:
     void clickEntersFolder();
     void keysEnterFolders();
     void entriesAre16PixelsHigh();
+    void bigFolderSubfoldersJoinWhenRead();
+    void newerMoveWinsOverBigFolderStillRead();
 
 private:
     QString path(const QString& name) const { return m_dir->path() + '/' + name; }
@@ -62,6 +64,13 @@ private:
     {
         QFile file(path(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // A folder too big to be read at once, with three subfolders.
+    void makeBigFolder(const QString& name) const
+    {
+        makeFolders({name + "/zeta", name + "/Alpha", name + "/mid"});
+        for (qsizetype i = 0; i < ListingWorker::ReadAtOnceEntries; ++i)
+            makeFile(name + "/file " + QString::number(i));
     }
     // The entries "/" and each folder down to the temporary folder itself.
     QStringList entriesDownToTemp() const;
@@ -350,6 +359,46 @@ void TestDirectoryListBox::entriesAre16PixelsHigh()
     QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
     for (int row = 0; row < m_list->count(); ++row)
         QCOMPARE(m_list->entryRect(row).height(), 16);
+}
+
+void TestDirectoryListBox::bigFolderSubfoldersJoinWhenRead()
+{
+    makeBigFolder("big");
+    FileListBox files;
+    m_list->setFileList(&files);
+    QSignalSpy changes(m_list.get(), &DirectoryListBox::directoryChanged);
+
+    m_list->setDirectory(path("big"));
+    // The folder and the way to it show at once, selected; the file list
+    // has moved too.
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(m_list->isReading());
+    const QStringList way = entriesDownToTemp() + QStringList{"big"};
+    QCOMPARE(Texts(*m_list), way);
+    QCOMPARE(m_list->itemIndex(), way.size() - 1);
+    QCOMPARE(files.directory(), path("big"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_list->isReading(), 20000);
+    QCOMPARE(Texts(*m_list), way + QStringList({"Alpha", "mid", "zeta"}));
+    QCOMPARE(Folders(*m_list).last(), path("big/zeta"));
+    QCOMPARE(m_list->itemIndex(), way.size() - 1);
+    QCOMPARE(m_list->directory(), path("big"));
+    QCOMPARE(changes.count(), 1);
+}
+
+void TestDirectoryListBox::newerMoveWinsOverBigFolderStillRead()
+{
+    makeBigFolder("big");
+    makeFolders({"small/only"});
+    m_list->setDirectory(path("big"));
+    // Without running events, the big folder's read ends and its names wait
+    // in the queue to land.
+    QThread::msleep(1000);
+    m_list->setDirectory(path("small"));
+    QVERIFY(!m_list->isReading());
+    QTest::qWait(300);
+    QCOMPARE(Texts(*m_list), entriesDownToTemp() + QStringList({"small", "only"}));
+    QCOMPARE(m_list->directory(), path("small"));
 }
 
 QTEST_MAIN(TestDirectoryListBox)
