@@ -60,19 +60,25 @@ void SortIgnoringCase(QStringList& names)
         AppendFolded(name, folded);
     }
     starts.push_back(qsizetype(folded.size()));
-    const auto key = [&](qsizetype row) {
-        return std::u32string_view(folded.data() + starts[row], size_t(starts[row + 1] - starts[row]));
-    };
 
-    std::vector<qsizetype> order(names.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int byFolded = key(a).compare(key(b));
-        return byFolded != 0 ? byFolded < 0 : names[a] < names[b];
+    // Each entry carries where its key is, so a comparison reads only the
+    // two keys.
+    struct Entry {
+        const char32_t* key;
+        qsizetype length;
+        qsizetype row;
+    };
+    std::vector<Entry> order;
+    order.reserve(names.size());
+    for (qsizetype row = 0; row < names.size(); ++row)
+        order.push_back({folded.data() + starts[row], starts[row + 1] - starts[row], row});
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        const int byFolded = std::u32string_view(a.key, size_t(a.length)).compare(std::u32string_view(b.key, size_t(b.length)));
+        return byFolded != 0 ? byFolded < 0 : names[a.row] < names[b.row];
     });
     QStringList sorted;
     sorted.reserve(names.size());
-    for (const qsizetype row : order)
-        sorted.append(names[row]);
+    for (const Entry& entry : order)
+        sorted.append(names[entry.row]);
     names = std::move(sorted);
 }
