@@ -2,7 +2,8 @@
 // the time to re-read and show it in a FileListBox beside a plain readdir and
 // sort of the same folder and QDir::entryList. Goal: the file list within 2x
 // of the plain readdir. Then the same for a folder of 100,000 FLV files, the
-// worst case for the list itself.
+// worst case for the list itself, which reads it on its worker thread: the
+// longest the window waited in one go is printed too.
 #include "platform/filelistbox.h"
 #include "platform/folderreader.h"
 #include "mediantime.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,15 +90,28 @@ int RunCase(int flvFiles)
     list.resize(163, 250);
     list.setDirectory(dir.path());
     list.show();
-    QApplication::processEvents();
+    while (list.isReading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     size_t plainCount = 0;
     const double plainMs = MedianMs(kRuns, [&] { plainCount = PlainReaddir(folder.constData()).size(); });
     qsizetype readerCount = 0;
     const double readerMs = MedianMs(kRuns, [&] { readerCount = ReadFlvFileNames(dir.path()).size(); });
+    // What the window waits for (the list's own thread), and how long until
+    // the names show, a big folder's read on the worker thread included.
+    double longestStallMs = 0;
     const double listMs = MedianMs(kRuns, [&] {
+        QElapsedTimer stall;
+        stall.start();
         list.reread();
         QApplication::processEvents();
+        longestStallMs = std::max(longestStallMs, double(stall.nsecsElapsed()) / 1e6);
+        while (list.isReading()) {
+            QThread::usleep(200);
+            stall.start();
+            QApplication::processEvents();
+            longestStallMs = std::max(longestStallMs, double(stall.nsecsElapsed()) / 1e6);
+        }
     });
     qsizetype qdirCount = 0;
     const double qdirMs = MedianMs(kRuns, [&] {
@@ -107,6 +122,7 @@ int RunCase(int flvFiles)
     std::printf("plain readdir + sort:           %8.2f ms  (%zu files)\n", plainMs, plainCount);
     std::printf("folder reader alone:            %8.2f ms  (%lld files)\n", readerMs, static_cast<long long>(readerCount));
     std::printf("FileListBox re-read and shown:  %8.2f ms  (%d files)\n", listMs, list.count());
+    std::printf("  longest the window waited:    %8.2f ms  (goal <= 100 ms)\n", longestStallMs);
     std::printf("QDir::entryList, for reference: %8.2f ms  (%lld files)\n", qdirMs, static_cast<long long>(qdirCount));
     std::printf("FileListBox / plain readdir:    %8.2fx (goal <= 2x): %s\n\n", listMs / plainMs,
                 listMs <= 2 * plainMs ? "met" : "MISSED");

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-ClickListBox::ClickListBox(QWidget* parent) : QListWidget(parent)
+ClickListBox::ClickListBox(QWidget* parent) : QListView(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
@@ -15,6 +15,23 @@ int ClickListBox::itemIndex() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
+int ClickListBox::count() const
+{
+    return model()->rowCount();
+}
+
+QRect ClickListBox::entryRect(int row) const
+{
+    return visualRect(model()->index(row, 0));
+}
+
+void ClickListBox::selectRow(int row)
+{
+    const QModelIndex index = model()->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
 void ClickListBox::mousePressEvent(QMouseEvent* event)
 {
     const QPoint viewportPos = event->position().toPoint();
@@ -23,7 +40,7 @@ void ClickListBox::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
     if (indexAt(viewportPos).isValid())
         emit entryClicked();
 }
@@ -50,7 +67,7 @@ void ClickListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     const int before = itemIndex();
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
     const int after = itemIndex();
     if (after >= 0 && after != before)
         emit entryClicked();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 
 // A list with at most one selected entry whose entryClicked() only the user
 // fires: a left click on an entry, or a key that moves the selection to
 // another entry (each entry reached by the arrow keys counts). Selecting from
 // code never fires it.
-class ClickListBox : public QListWidget {
+class ClickListBox : public QListView {
     Q_OBJECT
 
 public:
@@ -14,6 +14,9 @@ public:
 
     // The selected entry, -1 when none.
     int itemIndex() const;
+    int count() const;
+    // Where an entry shows, in the viewport's coordinates.
+    QRect entryRect(int row) const;
 
 signals:
     void entryClicked();
@@ -26,6 +29,10 @@ signals:
     void menuKeyPressed(const QPoint& pos);
 
 protected:
+    // Makes row the current and only selected entry, shown, as the user's
+    // selection would; selecting from code never fires entryClicked().
+    void selectRow(int row);
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

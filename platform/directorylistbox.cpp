@@ -6,7 +6,10 @@
 #include "platform/filenamecodec.h"
 #include "platform/folderglyphs.h"
 #include "platform/folderitemdelegate.h"
+#include "platform/folderlisting.h"
 #include "platform/folderreader.h"
+
+#include <QStandardItemModel>
 
 #include <cstdlib>
 #include <memory>
@@ -41,8 +44,13 @@ bool TryReadSubfolders(const QString& folder, QStringList* subfolders)
 } // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)
-    : ClickListBox(parent), m_openGlyph(OpenFolderGlyph()), m_closedGlyph(ClosedFolderGlyph())
+    : ClickListBox(parent),
+      m_model(new QStandardItemModel(this)),
+      m_openGlyph(OpenFolderGlyph()),
+      m_closedGlyph(ClosedFolderGlyph()),
+      m_worker(this)
 {
+    setModel(m_model);
     setItemDelegate(new FolderItemDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(FolderItemDelegate::RowHeight, FolderItemDelegate::RowHeight));
@@ -65,13 +73,17 @@ void DirectoryListBox::setDirectory(const QString& text)
     if (text.isEmpty() || text == m_directory)
         return;
     const QString folder = absoluteFolder(text);
-    // Everything is read before anything changes, so a failure leaves the
-    // pane as it was.
-    const QStringList subfolders = ReadSubfolderNames(folder);
+    // The folder is opened, and a small one read, before anything changes,
+    // so a failure leaves the pane as it was.
+    auto listing = std::make_unique<FolderListing>(folder, FolderListing::Kind::Subfolders);
+    const bool readToEnd = listing->read(ListingWorker::ReadAtOnceEntries);
     if (m_fileList && m_fileList->directory() != folder)
         m_fileList->setDirectory(folder);
+    m_worker.stop();
     m_directory = folder;
-    rebuild(subfolders);
+    rebuild(readToEnd ? listing->sortedNames() : QStringList());
+    if (!readToEnd)
+        m_worker.start(std::move(listing), [this](QStringList subfolders) { rebuild(subfolders); });
     if (m_driveCombo)
         m_driveCombo->showDriveOf(m_directory);
     emit directoryChanged();
@@ -94,9 +106,14 @@ void DirectoryListBox::setDriveCombo(DriveComboBox* driveCombo)
     m_driveCombo = driveCombo;
 }
 
+const QStandardItem* DirectoryListBox::item(int index) const
+{
+    return index >= 0 ? m_model->item(index) : nullptr;
+}
+
 QString DirectoryListBox::itemFolder(int index) const
 {
-    const QListWidgetItem* entry = item(index);
+    const QStandardItem* entry = item(index);
     return entry ? entry->data(FolderRole).toString() : QString();
 }
 
@@ -147,18 +164,19 @@ void DirectoryListBox::rebuild(const QStringList& subfolders)
     for (const QString& name : subfolders)
         add(name, ChildFolder(m_directory, name), level + 1);
 
-    // Inserting all rows at once and then dressing them is many times faster
-    // than adding finished items one by one.
-    setUpdatesEnabled(false);
-    clear();
-    addItems(texts);
-    for (int row = 0; row < count(); ++row) {
-        QListWidgetItem* entry = item(row);
-        entry->setIcon(row <= current ? m_openGlyph : m_closedGlyph);
-        entry->setData(FolderRole, entries[row].folder);
-        entry->setData(FolderItemDelegate::IndentRole, entries[row].level);
+    QList<QStandardItem*> rows;
+    rows.reserve(texts.size());
+    for (int row = 0; row < texts.size(); ++row) {
+        auto* entry = new QStandardItem(row <= current ? m_openGlyph : m_closedGlyph, texts[row]);
+        entry->setEditable(false);
+        entry->setData(entries[row].folder, FolderRole);
+        entry->setData(entries[row].level, FolderItemDelegate::IndentRole);
+        rows.append(entry);
     }
-    setCurrentRow(current);
-    scrollToItem(item(current));
+    setUpdatesEnabled(false);
+    m_model->clear();
+    // One column inserted at once is many times faster than row by row.
+    m_model->appendColumn(rows);
+    selectRow(current);
     setUpdatesEnabled(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clicklistbox.h"
+#include "platform/listingworker.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -8,6 +9,8 @@
 
 class DriveComboBox;
 class FileListBox;
+class QStandardItem;
+class QStandardItemModel;
 
 // The folder pane's folder list: "/", each folder on the way down to the
 // current folder, the current folder (selected), then its subfolders sorted
@@ -33,13 +36,19 @@ public:
     // <system reason>" and the list, file list and drive box stay as they
     // were. Otherwise the list is rebuilt, the drive box shows the folder's
     // drive, the file list reads the folder unless it already shows it, and
-    // directoryChanged() is emitted, also when the folder is the same.
+    // directoryChanged() is emitted, also when the folder is the same. A big
+    // folder's subfolders are read on a worker thread and join the list when
+    // read.
     void setDirectory(const QString& text);
+    // A big folder's subfolders are still being read.
+    bool isReading() const { return m_worker.isReading(); }
 
     // Links the file list, which at once shows the current folder.
     void setFileList(FileListBox* fileList);
     FileListBox* fileList() const;
 
+    // An entry as shown (text and glyph); null for no entry.
+    const QStandardItem* item(int index) const;
     // The folder an entry stands for; empty for no entry.
     QString itemFolder(int index) const;
     // Makes the selected entry's folder the current folder (see setDirectory).
@@ -54,9 +63,12 @@ private:
     QString absoluteFolder(const QString& text) const;
     void rebuild(const QStringList& subfolders);
 
+    QStandardItemModel* m_model;
     QString m_directory;
     QPointer<FileListBox> m_fileList;
     QPointer<DriveComboBox> m_driveCombo;
     QIcon m_openGlyph;
     QIcon m_closedGlyph;
+    // Last, so that its read is stopped before the rest goes.
+    ListingWorker m_worker;
 };

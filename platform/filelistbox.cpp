@@ -1,16 +1,14 @@
 #include "platform/filelistbox.h"
 
-#include "platform/filenamecodec.h"
-#include "platform/folderglyphs.h"
+#include "platform/filelistmodel.h"
 #include "platform/folderitemdelegate.h"
-#include "platform/folderreader.h"
+#include "platform/folderlisting.h"
 
-namespace {
-constexpr int NameRole = Qt::UserRole;
-}
+#include <utility>
 
-FileListBox::FileListBox(QWidget* parent) : ClickListBox(parent), m_glyph(FlvFileGlyph())
+FileListBox::FileListBox(QWidget* parent) : ClickListBox(parent), m_model(new FileListModel(this)), m_worker(this)
 {
+    setModel(m_model);
     setItemDelegate(new FolderItemDelegate(this));
     setUniformItemSizes(true);
     setIconSize(QSize(FolderItemDelegate::RowHeight, FolderItemDelegate::RowHeight));
@@ -20,7 +18,30 @@ FileListBox::FileListBox(QWidget* parent) : ClickListBox(parent), m_glyph(FlvFil
 
 void FileListBox::setDirectory(const QString& folder)
 {
-    showNames(folder, ReadFlvFileNames(folder));
+    auto listing = std::make_unique<FolderListing>(folder, FolderListing::Kind::FlvFiles);
+    if (isReading() && folder == m_directory) {
+        // This folder's names are being read already, as fresh as another
+        // read's would be: a move to a folder and the refresh it brings read
+        // it once.
+        setItemIndex(-1);
+        return;
+    }
+    const bool readToEnd = listing->read(ListingWorker::ReadAtOnceEntries);
+    m_worker.stop();
+    m_nameToSelect.clear();
+    if (readToEnd) {
+        m_directory = folder;
+        showNames(listing->sortedNames());
+        return;
+    }
+    if (folder != m_directory) {
+        m_directory = folder;
+        showNames({});
+    } else {
+        selectionModel()->clear();
+    }
+    m_worker.start(std::move(listing), [this](QStringList names) { land(std::move(names)); });
+    emit readingStarted();
 }
 
 void FileListBox::reread()
@@ -28,44 +49,33 @@ void FileListBox::reread()
     setDirectory(m_directory);
 }
 
-void FileListBox::showNames(const QString& folder, const QStringList& names)
+void FileListBox::showNames(QStringList names)
 {
-    m_directory = folder;
-    setUpdatesEnabled(false);
-    clear();
-    // Inserting all rows at once and then dressing them is many times faster
-    // than adding finished items one by one.
-    QStringList shown;
-    shown.reserve(names.size());
-    for (const QString& name : names)
-        shown.append(DisplayFileName(name));
-    addItems(shown);
-    for (int row = 0; row < names.size(); ++row) {
-        QListWidgetItem* entry = item(row);
-        entry->setIcon(m_glyph);
-        entry->setData(NameRole, names[row]);
-    }
-    setUpdatesEnabled(true);
+    m_model->setNames(std::move(names));
+}
+
+void FileListBox::land(QStringList names)
+{
+    const QString name = std::exchange(m_nameToSelect, QString());
+    showNames(std::move(names));
+    if (!name.isEmpty())
+        selectName(name);
+    emit namesLanded();
 }
 
 QString FileListBox::itemText(int index) const
 {
-    const QListWidgetItem* entry = item(index);
-    return entry ? entry->data(NameRole).toString() : QString();
+    return m_model->names().value(index);
 }
 
 QStringList FileListBox::itemTexts() const
 {
-    QStringList texts;
-    texts.reserve(count());
-    for (int i = 0; i < count(); ++i)
-        texts.append(itemText(i));
-    return texts;
+    return m_model->names();
 }
 
 QString FileListBox::filePath(int index) const
 {
-    if (!item(index))
+    if (index < 0 || index >= count())
         return {};
     const QString separator = m_directory.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
     return m_directory + separator + itemText(index);
@@ -74,10 +84,18 @@ QString FileListBox::filePath(int index) const
 void FileListBox::setItemIndex(int index)
 {
     selectionModel()->clear();
-    if (index >= 0 && index < count()) {
-        setCurrentRow(index);
-        scrollToItem(item(index));
-    }
+    const bool valid = index >= 0 && index < count();
+    if (valid)
+        selectRow(index);
+    if (isReading())
+        m_nameToSelect = valid ? itemText(index) : QString();
+}
+
+void FileListBox::selectName(const QString& name)
+{
+    setItemIndex(int(m_model->names().lastIndexOf(name)));
+    if (isReading())
+        m_nameToSelect = name;
 }
 
 QString FileListBox::selectedFilePath() const

@@ -1,93 +1,48 @@
 #include "platform/folderreader.h"
 
-#include "platform/apperror.h"
-#include "platform/filenamecodec.h"
+#include "platform/folderlisting.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <numeric>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-bool IsHidden(const char* name)
+QStringList ReadNames(const QString& folder, FolderListing::Kind kind)
 {
-    return name[0] == '.';
+    FolderListing listing(folder, kind);
+    listing.read(-1);
+    return listing.sortedNames();
 }
 
-bool HasFlvExtension(const char* name)
+// What QString::compare ignoring case compares, one value per UTF-16 unit:
+// the unit case-folded, and for the second half of a surrogate pair the whole
+// character case-folded. Folding each name once, instead of in every
+// comparison, makes sorting a big folder several times faster.
+void AppendFolded(const QString& name, std::vector<char32_t>& folded)
 {
-    const size_t length = std::strlen(name);
-    if (length < 4)
-        return false;
-    const char* tail = name + length - 4;
-    return tail[0] == '.' && (tail[1] | 0x20) == 'f' && (tail[2] | 0x20) == 'l' && (tail[3] | 0x20) == 'v';
-}
-
-// The type readdir() reports, or, for links and file systems that report
-// none, the type of what the name leads to; a dangling link has none.
-mode_t TypeOf(DIR* dir, const dirent* entry)
-{
-    switch (entry->d_type) {
-    case DT_REG:
-        return S_IFREG;
-    case DT_DIR:
-        return S_IFDIR;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-        struct stat target {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &target, 0) != 0)
-            return 0;
-        return target.st_mode & S_IFMT;
+    char16_t last = 0;
+    for (const QChar unit : name) {
+        char32_t character = unit.unicode();
+        if (QChar::isLowSurrogate(character) && QChar::isHighSurrogate(last))
+            character = QChar::surrogateToUcs4(last, unit.unicode());
+        last = unit.unicode();
+        folded.push_back(QChar::toCaseFolded(character));
     }
-    default:
-        return 0;
-    }
-}
-
-template <typename NameTest>
-QStringList ReadNames(const QString& folder, NameTest wantedName, mode_t wantedType)
-{
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(EncodeFileName(folder).constData()));
-    if (!dir)
-        throw AppError(CannotOpenFolderText(folder, errno));
-
-    QStringList names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry)
-            break;
-        if (IsHidden(entry->d_name) || !wantedName(entry->d_name))
-            continue;
-        if (TypeOf(dir.get(), entry) == wantedType)
-            names.append(DecodeFileName(entry->d_name));
-    }
-    if (errno != 0)
-        throw AppError(CannotOpenFolderText(folder, errno));
-
-    SortIgnoringCase(names);
-    return names;
 }
 
 } // namespace
 
 QStringList ReadSubfolderNames(const QString& folder)
 {
-    return ReadNames(folder, [](const char*) { return true; }, S_IFDIR);
+    return ReadNames(folder, FolderListing::Kind::Subfolders);
 }
 
 QStringList ReadFlvFileNames(const QString& folder)
 {
-    return ReadNames(folder, HasFlvExtension, S_IFREG);
+    return ReadNames(folder, FolderListing::Kind::FlvFiles);
 }
 
 QString CannotOpenFolderText(const QString& folder, int error)
@@ -97,8 +52,33 @@ QString CannotOpenFolderText(const QString& folder, int error)
 
 void SortIgnoringCase(QStringList& names)
 {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
+    std::vector<char32_t> folded;
+    std::vector<qsizetype> starts;
+    starts.reserve(names.size() + 1);
+    for (const QString& name : names) {
+        starts.push_back(qsizetype(folded.size()));
+        AppendFolded(name, folded);
+    }
+    starts.push_back(qsizetype(folded.size()));
+
+    // Each entry carries where its key is, so a comparison reads only the
+    // two keys.
+    struct Entry {
+        const char32_t* key;
+        qsizetype length;
+        qsizetype row;
+    };
+    std::vector<Entry> order;
+    order.reserve(names.size());
+    for (qsizetype row = 0; row < names.size(); ++row)
+        order.push_back({folded.data() + starts[row], starts[row + 1] - starts[row], row});
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        const int byFolded = std::u32string_view(a.key, size_t(a.length)).compare(std::u32string_view(b.key, size_t(b.length)));
+        return byFolded != 0 ? byFolded < 0 : names[a.row] < names[b.row];
     });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Entry& entry : order)
+        sorted.append(names[entry.row]);
+    names = std::move(sorted);
 }

@@ -3,12 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// Reads one folder straight from readdir(), looking at a name first and at
-// the file's type only for names that pass: in a folder of many files, most
-// are never stat()ed. Hidden names (starting with ".") are left out. Names
-// come back decoded with DecodeFileName and sorted ignoring letter case.
-// A folder that cannot be read raises AppError
-// "Cannot open folder <folder>: <system reason>".
+// Reads one whole folder (see FolderListing): names come back decoded with
+// DecodeFileName and sorted ignoring letter case. A folder that cannot be
+// read raises AppError "Cannot open folder <folder>: <system reason>".
 
 // Subfolders, symbolic links to folders included.
 QStringList ReadSubfolderNames(const QString& folder);
@@ -19,6 +16,6 @@ QStringList ReadFlvFileNames(const QString& folder);
 // The error text for a folder that cannot be entered or read.
 QString CannotOpenFolderText(const QString& folder, int error);
 
-// Sorts names ignoring letter case; names that differ only in case keep a
-// fixed order.
+// Sorts names in the order of QString::compare ignoring case; names that
+// differ only in case are in the order of QString's operator<.
 void SortIgnoringCase(QStringList& names);

@@ -57,13 +57,9 @@ void TMainForm::RefreshList1Click()
     FileListBox1->reread();
     if (!SomethingPlaying())
         return;
-    // Only the name counts, so the same name in another folder is selected too.
-    const QString name = FileNamePart(CurrentFLV);
-    const QStringList entries = FileListBox1->itemTexts();
-    for (int index = 0; index < entries.size(); ++index) {
-        if (entries[index] == name)
-            FileListBox1->setItemIndex(index);
-    }
+    // Only the name counts, so the same name in another folder is selected
+    // too; a big folder still being read selects it when its names land.
+    FileListBox1->selectName(FileNamePart(CurrentFLV));
 }
 
 void TMainForm::PopupMenu1Popup()

@@ -20,7 +20,11 @@ now_ms() { date +%s%3N; }
 serve() {
     "$FLV_SERVER" "$WORK/clip.flv" "$1" >"$WORK/port$1" &
     SERVERS+=($!)
-    e2e_until 10 test -s "$WORK/port$1" || fail "the $1 server did not start"
+    for _ in $(seq 50); do
+        [ -s "$WORK/port$1" ] && break
+        sleep 0.1
+    done
+    [ -s "$WORK/port$1" ] || fail "the $1 server did not start"
     URL="http://127.0.0.1:$(head -n 1 "$WORK/port$1")/live/clip.flv"
 }
 
@@ -37,21 +41,37 @@ printf '%s\r\n' "$hang" "$drip" "$endless" "$WORK/big/clip 000001.flv" >"$WORK/a
 
 e2e_launch
 window=$(e2e_wait_window "Korvalo v1.0")
+sleep 1.5
+
+# choose_favorite ENTRY: clicks the ENTRY-th favourite (of four) in the
+# Favorites menu; the time of the click goes to chosen. The mouse, not the
+# keys: the favourites list keeps its last choice as it reopens. The menu has
+# six rows of one height ("Add To Favorites", "Reset and Clear", then the
+# favourites) and a separator of about two pixels.
+choose_favorite() {
+    local before menu left top height row
+    e2e_client_origin "$window"
+    before=$(e2e_shown_windows)
+    xdotool mousemove $((CLIENT_X + 69)) $((CLIENT_Y - MENU_HEIGHT / 2)) click 1
+    e2e_until 10 e2e_windows_differ_from "$before" || fail "the Favorites menu did not open"
+    menu=$(comm -13 <(tr ' ' '\n' <<<"$before" | sort) <(e2e_shown_windows | tr ' ' '\n' | sort) | head -n 1)
+    read -r left top height < <(xwininfo -id "$menu" |
+        awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Height:/ {h=$2} END {print x, y, h}')
+    row=$(((height - 2) / 6))
+    sleep 0.3
+    chosen=$(now_ms)
+    xdotool mousemove $((left + 60)) $((top + 1 + row * ($1 + 1) + row / 2)) click 1
+}
 
 # probe ENTRY SECONDS WHAT: chooses the ENTRY-th favourite (of four) while
 # pinging for SECONDS; prints the longest stall beyond the pause.
 longest_all=0
 probe() {
-    local entry=$1 seconds=$2 what=$3 chosen ups
+    local entry=$1 seconds=$2 what=$3
     "$WM_PING" "$window" "$seconds" >"$WORK/pings" &
     local pinger=$!
     sleep 0.3
-    e2e_open_file_menu "$window"
-    e2e_menu_keys Right
-    # Up from the top wraps to the last entry.
-    ups=$((5 - entry))
-    chosen=$(now_ms)
-    xdotool key --delay 50 $(printf 'Up %.0s' $(seq "$ups")) Return
+    choose_favorite "$entry"
     wait "$pinger"
     grep -q unanswered "$WORK/pings" && fail "$what: the window stopped answering: $(cat "$WORK/pings")"
     # The longest stall that began near the choice holds the pause.
@@ -59,7 +79,7 @@ probe() {
     longest=$(awk -v chosen="$chosen" -v pause="$PAUSE" '
         /^stall/ { start[NR] = $2; took[NR] = $3
                    if ($2 >= chosen - 1000 && $2 <= chosen + 3000 && $3 > took[play]) play = NR }
-        END { if (play && took[play] >= pause) took[play] -= pause
+        END { if (play) took[play] = took[play] > pause ? took[play] - pause : 0
               for (i in took) if (took[i] > max) max = took[i]
               print max + 0 }' "$WORK/pings")
     echo "$what: longest stall beyond the pause ${longest} ms ($(tail -n 1 "$WORK/pings"))"
@@ -72,6 +92,10 @@ probe 1 5 "server that hangs"
 probe 2 5 "server that drips a byte a second"
 probe 3 6 "endless stream"
 probe 4 6 "folder of 100,000 files"
+# The pane did move there: the file list, empty before, shows names.
+e2e_client_origin "$window"
+e2e_shot "$WORK/list.png" $((CLIENT_X + 525)) $((CLIENT_Y + 160)) 130 200
+[ "$(convert "$WORK/list.png" -format %k info:)" -gt 10 ] || fail "the folder of 100,000 files is not listed"
 kill "$APP_PID"
 if [ "$longest_all" -le 100 ]; then goal="met"; else goal="missed"; fi
 echo "longest stall beyond the pause: ${longest_all} ms (goal 100 ms: $goal)"

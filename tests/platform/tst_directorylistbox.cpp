@@ -5,6 +5,7 @@
 #include "support/unprivileged.h"
 #include "support/windowleakcheck.h"
 
+#include <QStandardItem>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-QStringList Texts(const QListWidget& list)
+QStringList Texts(const DirectoryListBox& list)
 {
     QStringList texts;
     for (int i = 0; i < list.count(); ++i)
@@ -51,6 +52,8 @@ private slots:
     void clickEntersFolder();
     void keysEnterFolders();
     void entriesDrawnAsFolderRows();
+    void bigFolderSubfoldersJoinWhenRead();
+    void newerMoveWinsOverBigFolderStillRead();
 
 private:
     QString path(const QString& name) const { return m_dir->path() + '/' + name; }
@@ -63,6 +66,13 @@ private:
     {
         QFile file(path(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // A folder too big to be read at once, with three subfolders.
+    void makeBigFolder(const QString& name) const
+    {
+        makeFolders({name + "/zeta", name + "/Alpha", name + "/mid"});
+        for (qsizetype i = 0; i < ListingWorker::ReadAtOnceEntries; ++i)
+            makeFile(name + "/file " + QString::number(i));
     }
     // The entries "/" and each folder down to the temporary folder itself.
     QStringList entriesDownToTemp() const;
@@ -311,20 +321,20 @@ void TestDirectoryListBox::clickEntersFolder()
     QSignalSpy changes(m_list.get(), &DirectoryListBox::directoryChanged);
 
     const int second = Texts(*m_list).indexOf("second");
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(second)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->entryRect(second).center());
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(m_list->directory(), path("top/second"));
     QCOMPARE(Texts(*m_list).last(), QString("inner"));
 
     // A click on the root entry goes all the way up.
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(0)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->entryRect(0).center());
     QCOMPARE(m_list->directory(), QString("/"));
     QCOMPARE(changes.count(), 2);
 
     // A right press neither selects nor clicks.
     m_list->setDirectory(path("top"));
-    QTest::mouseClick(m_list->viewport(), Qt::RightButton, {}, m_list->visualItemRect(m_list->item(0)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::RightButton, {}, m_list->entryRect(0).center());
     QCOMPARE(m_list->directory(), path("top"));
     QCOMPARE(clicks.count(), 2);
 }
@@ -351,6 +361,46 @@ void TestDirectoryListBox::entriesDrawnAsFolderRows()
     // The rows' 16-pixel height is the shared delegate's, tested on its own.
     QVERIFY(qobject_cast<FolderItemDelegate*>(m_list->itemDelegate()));
     QCOMPARE(m_list->spacing(), 0);
+}
+
+void TestDirectoryListBox::bigFolderSubfoldersJoinWhenRead()
+{
+    makeBigFolder("big");
+    FileListBox files;
+    m_list->setFileList(&files);
+    QSignalSpy changes(m_list.get(), &DirectoryListBox::directoryChanged);
+
+    m_list->setDirectory(path("big"));
+    // The folder and the way to it show at once, selected; the file list
+    // has moved too.
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(m_list->isReading());
+    const QStringList way = entriesDownToTemp() + QStringList{"big"};
+    QCOMPARE(Texts(*m_list), way);
+    QCOMPARE(m_list->itemIndex(), way.size() - 1);
+    QCOMPARE(files.directory(), path("big"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_list->isReading(), 20000);
+    QCOMPARE(Texts(*m_list), way + QStringList({"Alpha", "mid", "zeta"}));
+    QCOMPARE(Folders(*m_list).last(), path("big/zeta"));
+    QCOMPARE(m_list->itemIndex(), way.size() - 1);
+    QCOMPARE(m_list->directory(), path("big"));
+    QCOMPARE(changes.count(), 1);
+}
+
+void TestDirectoryListBox::newerMoveWinsOverBigFolderStillRead()
+{
+    makeBigFolder("big");
+    makeFolders({"small/only"});
+    m_list->setDirectory(path("big"));
+    // Without running events, the big folder's read ends and its names wait
+    // in the queue to land.
+    QThread::msleep(1000);
+    m_list->setDirectory(path("small"));
+    QVERIFY(!m_list->isReading());
+    QTest::qWait(300);
+    QCOMPARE(Texts(*m_list), entriesDownToTemp() + QStringList({"small", "only"}));
+    QCOMPARE(m_list->directory(), path("small"));
 }
 
 QTEST_MAIN(TestDirectoryListBox)

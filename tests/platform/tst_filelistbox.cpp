@@ -2,9 +2,12 @@
 #include "platform/filelistbox.h"
 #include "platform/filenamecodec.h"
 #include "platform/folderitemdelegate.h"
+#include "platform/folderreader.h"
 #include "support/windowleakcheck.h"
 
 #include <QtTest>
+
+#include <QDirIterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +32,15 @@ private slots:
     void oddNamesStayPlayable();
     void removedFolderKeepsEntries();
     void unreadableFolderKeepsShownFolder();
+    void bigFolderLandsInOrder();
+    void newerRequestWins_data();
+    void newerRequestWins();
+    void selectionAskedWhileReadingAppliesWhenLanded_data();
+    void selectionAskedWhileReadingAppliesWhenLanded();
+    void rereadWhileReadingReadsOnce();
+    void rereadOfBigFolderKeepsNamesUntilLanded();
+    void removedBigFolderFailsAtOnceWhileReading();
+    void destroyedWhileReadingLeavesNoThread();
 
 private:
     QString path(const QString& name) const { return m_dir->path() + '/' + name; }
@@ -46,6 +58,11 @@ private:
     }
     // A shown list of the five files a.flv .. e.flv.
     void showFive();
+    // A folder too big to be read at once: "clip 00000.flv" and on, every
+    // third name in capitals, and as many other files.
+    QString makeBigFolder(const QString& name, int flvFiles) const;
+    // Waits until the worker's names have landed.
+    bool waitForLanding() const { return QTest::qWaitFor([&] { return !m_list->isReading(); }, 20000); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FileListBox> m_list;
@@ -88,7 +105,7 @@ void TestFileListBox::listsFlvFilesSortedIgnoringCase()
     QCOMPARE(m_list->itemTexts(), (QStringList{"a.flv", "B.FLV", "c.Flv", "Clip.flv", "clip.flv", "link.flv"}));
     QCOMPARE(m_list->count(), 6);
     QCOMPARE(m_list->itemIndex(), -1);
-    QVERIFY(!m_list->item(0)->icon().isNull());
+    QVERIFY(!m_list->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
 }
 
 void TestFileListBox::filePaths_data()
@@ -161,14 +178,14 @@ void TestFileListBox::mouseClickOnEntryClicks()
 {
     showFive();
     QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(2)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->entryRect(2).center());
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(m_list->itemIndex(), 2);
     QCOMPARE(m_list->selectedFilePath(), path("c.flv"));
 
     // Clicking the same entry again clicks it again; below the last entry
     // nothing is clicked.
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(2)).center());
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->entryRect(2).center());
     QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(20, m_list->viewport()->height() - 3));
     QCOMPARE(clicks.count(), 2);
 }
@@ -179,7 +196,7 @@ void TestFileListBox::rightPressReportsButtonAndLeavesSelection()
     m_list->setItemIndex(0);
     QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
     QSignalSpy presses(m_list.get(), &FileListBox::mousePressed);
-    const QPoint onThird = m_list->visualItemRect(m_list->item(3)).center();
+    const QPoint onThird = m_list->entryRect(3).center();
 
     QTest::mousePress(m_list->viewport(), Qt::RightButton, {}, onThird);
     QTest::mouseRelease(m_list->viewport(), Qt::RightButton, {}, onThird);
@@ -201,10 +218,10 @@ void TestFileListBox::itemAtPos()
     showFive();
     const QPoint viewportOrigin = m_list->viewport()->mapTo(m_list.get(), QPoint(0, 0));
     for (int row = 0; row < 5; ++row) {
-        const QPoint center = m_list->visualItemRect(m_list->item(row)).center() + viewportOrigin;
+        const QPoint center = m_list->entryRect(row).center() + viewportOrigin;
         QCOMPARE(m_list->itemAtPos(center), row);
     }
-    const QRect last = m_list->visualItemRect(m_list->item(4));
+    const QRect last = m_list->entryRect(4);
     QCOMPARE(m_list->itemAtPos(QPoint(10, last.bottom() + 2) + viewportOrigin), -1);
     QCOMPARE(m_list->itemAtPos(QPoint(10, m_list->height() - 4)), -1);
 }
@@ -237,7 +254,7 @@ void TestFileListBox::oddNamesStayPlayable()
         QVERIFY2(::access(onDisk.constData(), F_OK) == 0, onDisk.constData());
         QCOMPARE(onDisk.left(onDisk.lastIndexOf('/') + 1), QFile::encodeName(m_dir->path()) + '/');
         found.append(onDisk.mid(onDisk.lastIndexOf('/') + 1));
-        QVERIFY(!m_list->item(row)->text().contains('\n'));
+        QVERIFY(!m_list->model()->index(row, 0).data().toString().contains('\n'));
     }
     std::sort(found.begin(), found.end());
     QList<QByteArray> expected = names;
@@ -276,6 +293,206 @@ void TestFileListBox::unreadableFolderKeepsShownFolder()
     QVERIFY_THROWS_EXCEPTION(AppError, m_list->setDirectory(path("file.flv")));
     QCOMPARE(m_list->directory(), m_dir->path());
     QCOMPARE(m_list->itemTexts(), (QStringList{"a.flv", "file.flv"}));
+}
+
+QString TestFileListBox::makeBigFolder(const QString& name, int flvFiles) const
+{
+    const QString folder = path(name);
+    if (!QDir().mkdir(folder))
+        return {};
+    const QByteArray bytes = QFile::encodeName(folder);
+    for (int i = 0; i < flvFiles; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(5, '0');
+        for (const QByteArray& file : {(i % 3 ? "clip " : "CLIP ") + number + ".flv", "other " + number + ".mp4"}) {
+            const int fd = ::open((bytes + '/' + file).constData(), O_CREAT | O_WRONLY, 0644);
+            if (fd < 0)
+                return {};
+            ::close(fd);
+        }
+    }
+    return folder;
+}
+
+void TestFileListBox::bigFolderLandsInOrder()
+{
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
+    QVERIFY(!big.isEmpty());
+    makeFiles({"a.flv"});
+    m_list->setDirectory(m_dir->path());
+    m_list->setItemIndex(0);
+    QSignalSpy landed(m_list.get(), &FileListBox::namesLanded);
+
+    m_list->setDirectory(big);
+    // Another folder's names are never shown under this one.
+    QVERIFY(m_list->isReading());
+    QCOMPARE(m_list->directory(), big);
+    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(m_list->itemIndex(), -1);
+    QCOMPARE(m_list->selectedFilePath(), QString());
+
+    QVERIFY(waitForLanding());
+    QCOMPARE(landed.count(), 1);
+    QCOMPARE(m_list->count(), ListingWorker::ReadAtOnceEntries);
+    QCOMPARE(m_list->itemTexts(), ReadFlvFileNames(big));
+    QCOMPARE(m_list->itemText(0), "CLIP 00000.flv");
+    QCOMPARE(m_list->filePath(1), big + "/clip 00001.flv");
+    QCOMPARE(m_list->itemIndex(), -1);
+}
+
+void TestFileListBox::newerRequestWins_data()
+{
+    QTest::addColumn<bool>("newerIsBig");
+    QTest::addColumn<bool>("olderDone");
+    QTest::newRow("small folder after a big one") << false << false;
+    QTest::newRow("big folder after a big one") << true << false;
+    QTest::newRow("small folder, older names waiting to land") << false << true;
+    QTest::newRow("big folder, older names waiting to land") << true << true;
+}
+
+void TestFileListBox::newerRequestWins()
+{
+    QFETCH(bool, newerIsBig);
+    QFETCH(bool, olderDone);
+    const QString older = makeBigFolder("older", ListingWorker::ReadAtOnceEntries);
+    QVERIFY(!older.isEmpty());
+    QString newer = path("newer");
+    if (newerIsBig) {
+        newer = makeBigFolder("newer", ListingWorker::ReadAtOnceEntries + 10);
+    } else {
+        QVERIFY(QDir().mkdir(newer));
+        makeFiles({"newer/only.flv"});
+    }
+    QSignalSpy landed(m_list.get(), &FileListBox::namesLanded);
+
+    m_list->setDirectory(older);
+    // Without running events, the older read ends and its names wait in the
+    // queue to land.
+    if (olderDone)
+        QThread::msleep(1000);
+    m_list->setDirectory(newer);
+    QCOMPARE(m_list->directory(), newer);
+    QVERIFY(waitForLanding());
+    // Time for the older read to land, were it to.
+    QTest::qWait(300);
+    QCOMPARE(landed.count(), newerIsBig ? 1 : 0);
+    QCOMPARE(m_list->itemTexts(), ReadFlvFileNames(newer));
+    QCOMPARE(m_list->directory(), newer);
+}
+
+void TestFileListBox::selectionAskedWhileReadingAppliesWhenLanded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::newRow("a file of the folder") << "clip 04000.flv" << 4000;
+    QTest::newRow("no such file") << "clip 99999.flv" << -1;
+    QTest::newRow("case counts") << "CLIP 04000.flv" << -1;
+}
+
+void TestFileListBox::selectionAskedWhileReadingAppliesWhenLanded()
+{
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries + 10);
+    QVERIFY(!big.isEmpty());
+    m_list->resize(163, 250);
+    m_list->show();
+    QSignalSpy clicks(m_list.get(), &FileListBox::entryClicked);
+
+    m_list->setDirectory(big);
+    m_list->selectName(name);
+    QVERIFY(m_list->isReading());
+    QVERIFY(waitForLanding());
+    QCOMPARE(m_list->itemIndex(), row);
+    QCOMPARE(m_list->selectedFilePath(), row >= 0 ? big + '/' + name : QString());
+    if (row >= 0) {
+        // Shown, as a selection made at once would be.
+        QVERIFY(m_list->viewport()->rect().contains(m_list->entryRect(row)));
+    }
+    QCOMPARE(clicks.count(), 0);
+
+    // A selection cleared while reading stays cleared.
+    m_list->reread();
+    m_list->selectName("clip 00001.flv");
+    m_list->setItemIndex(-1);
+    QVERIFY(waitForLanding());
+    QCOMPARE(m_list->itemIndex(), -1);
+}
+
+void TestFileListBox::rereadWhileReadingReadsOnce()
+{
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
+    QVERIFY(!big.isEmpty());
+    QSignalSpy started(m_list.get(), &FileListBox::readingStarted);
+    QSignalSpy landed(m_list.get(), &FileListBox::namesLanded);
+
+    // As a favourite does: the pane moves, then the list is refreshed.
+    m_list->setDirectory(big);
+    m_list->reread();
+    m_list->selectName("clip 00002.flv");
+    QVERIFY(waitForLanding());
+    QTest::qWait(300);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(landed.count(), 1);
+    QCOMPARE(m_list->itemText(m_list->itemIndex()), "clip 00002.flv");
+}
+
+void TestFileListBox::rereadOfBigFolderKeepsNamesUntilLanded()
+{
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
+    QVERIFY(!big.isEmpty());
+    m_list->setDirectory(big);
+    QVERIFY(waitForLanding());
+    const QStringList before = m_list->itemTexts();
+    m_list->setItemIndex(5);
+    makeFiles({"big/a new one.flv"});
+
+    m_list->reread();
+    QVERIFY(m_list->isReading());
+    QCOMPARE(m_list->itemTexts(), before);
+    QCOMPARE(m_list->itemIndex(), -1);
+    QVERIFY(waitForLanding());
+    QCOMPARE(m_list->count(), before.size() + 1);
+    QCOMPARE(m_list->itemText(0), "a new one.flv");
+}
+
+void TestFileListBox::removedBigFolderFailsAtOnceWhileReading()
+{
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
+    QVERIFY(!big.isEmpty());
+    m_list->setDirectory(big);
+    const QString moved = path("moved");
+    QVERIFY(QDir().rename(big, moved));
+
+    QVERIFY_THROWS_EXCEPTION(AppError, m_list->reread());
+    QCOMPARE(m_list->directory(), big);
+    QVERIFY(waitForLanding());
+    QCOMPARE(m_list->itemTexts(), ReadFlvFileNames(moved));
+}
+
+void TestFileListBox::destroyedWhileReadingLeavesNoThread()
+{
+    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries * 4);
+    QVERIFY(!big.isEmpty());
+    const auto threads = [] {
+        int count = 0;
+        for (QDirIterator tasks("/proc/self/task", QDir::Dirs | QDir::NoDotAndDotDot); tasks.hasNext(); tasks.next())
+            ++count;
+        return count;
+    };
+    m_list.reset();
+    const int before = threads();
+    for (int i = 0; i < 3; ++i) {
+        m_list = std::make_unique<FileListBox>();
+        m_list->setDirectory(big);
+        QVERIFY(m_list->isReading());
+        QTest::qWait(i * 20);
+        m_list.reset();
+        // A joined thread can take a moment to leave the task list.
+        QTRY_COMPARE(threads(), before);
+    }
+    // Nothing lands on a list that is gone.
+    QTest::qWait(100);
+    m_list = std::make_unique<FileListBox>();
 }
 
 QTEST_MAIN(TestFileListBox)

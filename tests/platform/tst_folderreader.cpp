@@ -4,7 +4,11 @@
 #include "support/unprivileged.h"
 #include "support/windowleakcheck.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +27,8 @@ private slots:
     void withoutReadPermission_data();
     void withoutReadPermission();
     void sortsIgnoringCase();
+    void sortsAsQStringCompareIgnoringCase_data();
+    void sortsAsQStringCompareIgnoringCase();
 
 private:
     QByteArray path(const QByteArray& name) const { return QFile::encodeName(m_dir->path()) + '/' + name; }
@@ -147,6 +153,77 @@ void TestFolderReader::sortsIgnoringCase()
     QStringList names{"b.flv", "C.flv", "a.flv", "B.flv", QString::fromUtf8("\xc3\x89t\xc3\xa9.flv"), "e.flv", "A.flv"};
     SortIgnoringCase(names);
     QCOMPARE(names, (QStringList{"A.flv", "a.flv", "B.flv", "b.flv", "C.flv", "e.flv", QString::fromUtf8("\xc3\x89t\xc3\xa9.flv")}));
+}
+
+namespace {
+
+// The order names were sorted in before each name's case was folded once.
+void SortByQStringCompare(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+// A name of up to 8 units drawn from letters whose folding is unusual: pairs
+// of cases, letters with no other case or three of them, a surrogate pair
+// with cases, halves of pairs on their own, undecodable bytes as the codec
+// keeps them, and the empty name's neighbours.
+QString RandomName(QRandomGenerator& random)
+{
+    static const QList<QStringList> pool{
+        {"a", "A", "b", "B", "z", "Z", "_", "0", "9", ".", " ", "~"},
+        {"\u00e9", "\u00c9", "\u00df", "\u1e9e", "\u00ff", "\u0178", "\u0131", "\u0130", "i", "I"},
+        {"\u03c3", "\u03c2", "\u03a3", "\u01c4", "\u01c5", "\u01c6", "\u212a", "k", "K", "\u00b5", "\u03bc"},
+        {"\U00010400", "\U00010428", "\U0001f600", "\U0001e900", "\U0001e922"},
+    };
+    QString name;
+    const int length = random.bounded(9);
+    for (int i = 0; i < length; ++i) {
+        const int kind = random.bounded(6);
+        if (kind < 4) {
+            const QStringList& letters = pool[kind];
+            name += letters[random.bounded(letters.size())];
+        } else if (kind == 4) {
+            // Halves of surrogate pairs on their own, and the codec's escapes.
+            static const char16_t halves[] = {0xD801, 0xDC00, 0xDC28, 0xDC80, 0xDCFF, 0xDBFF, 0xDFFF};
+            name += QChar(halves[random.bounded(int(std::size(halves)))]);
+        } else {
+            name += QChar(char16_t(random.bounded(0x20, 0x3000)));
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+void TestFolderReader::sortsAsQStringCompareIgnoringCase_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("cases of one name") << QStringList{"clip.flv", "Clip.flv", "CLIP.flv", "cLiP.FLV", "clip.FLV"};
+    QTest::newRow("prefixes") << QStringList{"ab", "A", "a", "", "AB", "abc", "Ab"};
+    QTest::newRow("folded outside ASCII") << QStringList{"\u00c9t\u00e9", "\u00e9T\u00c9", "\u00dfa", "ssa", "\u1e9ea", "\u03a3", "\u03c2", "\u03c3"};
+    QTest::newRow("surrogate pairs") << QStringList{"\U00010400x", "\U00010428X", "\uffff", "\U0001f600", QString(QChar(0xD801)), QString(QChar(0xDC28)) + "x"};
+    QRandomGenerator random(20261215);
+    for (int table = 0; table < 20; ++table) {
+        QStringList names;
+        for (int i = 0; i < 500; ++i)
+            names.append(RandomName(random));
+        // Some names again, in other cases.
+        for (int i = 0; i < 100; ++i)
+            names.append(random.bounded(2) ? names[random.bounded(500)].toUpper() : names[random.bounded(500)].toLower());
+        QTest::addRow("random names, seed row %d", table) << names;
+    }
+}
+
+void TestFolderReader::sortsAsQStringCompareIgnoringCase()
+{
+    QFETCH(QStringList, names);
+    QStringList expected = names;
+    SortByQStringCompare(expected);
+    SortIgnoringCase(names);
+    QCOMPARE(names, expected);
 }
 
 QTEST_GUILESS_MAIN(TestFolderReader)

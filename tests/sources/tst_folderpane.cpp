@@ -56,6 +56,7 @@ private slots:
 
     void singleClickEntersFolder_data();
     void singleClickEntersFolder();
+    void bigFolderEnteredWhilePlayingIsReadOnce();
     void folderThatCannotBeEntered_data();
     void folderThatCannotBeEntered();
 
@@ -82,7 +83,7 @@ private:
     // Drags urls onto the main window and drops them there; false when the
     // window refused the drag.
     bool dropOnForm(const QList<QUrl>& urls);
-    QPoint rowCentre(QListWidget* list, int row) const;
+    QPoint rowCentre(ClickListBox* list, int row) const;
     int folderRow(const QString& folder) const;
     // Runs answer on OpenDialog1 once it shows, then OpenFLVClick.
     void openWithDialog(const std::function<void(QFileDialog*)>& answer);
@@ -154,9 +155,9 @@ bool TestFolderPane::dropOnForm(const QList<QUrl>& urls)
     return true;
 }
 
-QPoint TestFolderPane::rowCentre(QListWidget* list, int row) const
+QPoint TestFolderPane::rowCentre(ClickListBox* list, int row) const
 {
-    return list->visualItemRect(list->item(row)).center();
+    return list->entryRect(row).center();
 }
 
 int TestFolderPane::folderRow(const QString& folder) const
@@ -333,7 +334,7 @@ void TestFolderPane::keyboardOpensPopupAtSelectedEntry()
         return;
     QCOMPARE(m_form->AddToFavorites2->isEnabled(), selected >= 0);
     // Beside the selected entry, or at the list's top-left corner without one.
-    const QRect entry = selected >= 0 ? list->visualItemRect(list->item(selected)) : QRect(0, 0, 1, 1);
+    const QRect entry = selected >= 0 ? list->entryRect(selected) : QRect(0, 0, 1, 1);
     const QRect shownAt(list->viewport()->mapToGlobal(entry.topLeft()), entry.size());
     const QPoint menuAt = m_form->PopupMenu1->geometry().topLeft();
     QVERIFY2(menuAt.y() >= shownAt.top() && menuAt.y() <= shownAt.bottom() + 1
@@ -443,6 +444,34 @@ void TestFolderPane::singleClickEntersFolder()
     const int selected = m_form->FileListBox1->itemIndex();
     QCOMPARE(selected, playing ? 0 : -1);
     QCOMPARE(m_form->CurrentFLV, playing ? path("elsewhere/clip.flv") : QString());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::bigFolderEnteredWhilePlayingIsReadOnce()
+{
+    makeFolder("shown/big");
+    const int files = int(ListingWorker::ReadAtOnceEntries) + 10;
+    for (int i = 0; i < files; ++i)
+        makeFile(QStringLiteral("shown/big/clip %1.flv").arg(i, 5, 10, QLatin1Char('0')), {});
+    showFolder("shown");
+    pretendPlaying(path("elsewhere/clip 04000.flv"));
+    FileListBox* list = m_form->FileListBox1;
+    QSignalSpy started(list, &FileListBox::readingStarted);
+    QSignalSpy landed(list, &FileListBox::namesLanded);
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+    DirectoryListBox* folders = m_form->DirectoryListBox1;
+
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, rowCentre(folders, folderRow(path("shown/big"))));
+
+    // The move reads the folder, and the refresh it brings lets that read stand.
+    QCOMPARE(folders->directory(), path("shown/big"));
+    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(started.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isReading(), 20000);
+    QCOMPARE(landed.count(), 1);
+    QCOMPARE(list->count(), files);
+    QCOMPARE(list->selectedFilePath(), path("shown/big/clip 04000.flv"));
+    QVERIFY(list->viewport()->rect().contains(list->entryRect(list->itemIndex())));
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
 
