@@ -2,6 +2,7 @@
 
 #include "app/buildinfo.h"
 #include "app/homepage.h"
+#include "app/tmainform.h"
 #include "platform/handlerguard.h"
 #include "platform/linklabel.h"
 
@@ -105,7 +106,7 @@ QString TechText()
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* parent) : FixedDialog(parent, 274, 259, "Arial", 12)
+TAboutForm::TAboutForm(TMainForm& mainForm) : FixedDialog(&mainForm, 274, 259, "Arial", 12)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("Korvalo"));
@@ -133,6 +134,7 @@ TAboutForm::TAboutForm(QWidget* parent) : FixedDialog(parent, 274, 259, "Arial",
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(URLLabel, &LinkLabel::clicked, this, Guarded(this, &TAboutForm::URLLabelClick));
+    mainForm.attach(*this);
 }
 
 void TAboutForm::BuildTechTab()

@@ -7,6 +7,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class TMainForm;
 
 // The About window: name, version, credit and homepage on one tab, what this
 // build uses and needs on the other.
@@ -14,7 +15,8 @@ class TAboutForm : public FixedDialog {
     Q_OBJECT
 
 public:
-    explicit TAboutForm(QWidget* parent = nullptr);
+    // Made for the main window, which opens it from Help.
+    explicit TAboutForm(TMainForm& mainForm);
 
     // Components, in their declaration order.
     QTabWidget* PageControl1;

@@ -1,6 +1,8 @@
 #include "app/tmainform.h"
 
 #include "app/appicon.h"
+#include "app/taboutform.h"
+#include "capture/tcaptureform.h"
 #include "platform/desktopsession.h"
 #include "platform/directorylistbox.h"
 #include "platform/drivecombobox.h"
@@ -10,7 +12,8 @@
 #include "platform/screencentring.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
-#include "playback/navigationguard.h"
+#include "playback/tfullscreenform.h"
+#include "sources/turlform.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -42,7 +45,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     SetupConnections();
     CurrentFLV.clear();
     AppPath = ProgramFolder();
-    MainNavigateAllowed = false;
     setAcceptDrops(true);
 }
 
@@ -125,6 +127,26 @@ void TMainForm::BuildLayout()
         dialog->setSizeGripEnabled(true);
         return dialog;
     });
+}
+
+void TMainForm::attach(TURLForm& form)
+{
+    m_urlForm = &form;
+}
+
+void TMainForm::attach(TAboutForm& form)
+{
+    m_aboutForm = &form;
+}
+
+void TMainForm::attach(TFullScreenForm& form)
+{
+    m_fullScreenForm = &form;
+}
+
+void TMainForm::attach(TCaptureForm& form)
+{
+    m_captureForm = &form;
 }
 
 void TMainForm::CentreOnScreen()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -21,6 +22,10 @@ class QMenuBar;
 class QSplitter;
 class QWidgetAction;
 class StatusBar;
+class TAboutForm;
+class TCaptureForm;
+class TFullScreenForm;
+class TURLForm;
 class WebBrowser;
 
 // The main window: player area on the left, folder pane on the right, status
@@ -78,6 +83,17 @@ public:
 
     QString CurrentFLV;
     QString AppPath;
+    // The player area may only go where the program has just sent it: set
+    // right before the program's own Navigate, cleared by the next completed
+    // document.
+    bool MainNavigateAllowed = false;
+
+    // main window -> its dialogs: each dialog made for this window hands
+    // itself over here as it is made; the one made last is the one used.
+    void attach(TURLForm& form);
+    void attach(TAboutForm& form);
+    void attach(TFullScreenForm& form);
+    void attach(TCaptureForm& form);
 
     // Chooses what plays next: CurrentFLV := source. A relative source is
     // found below `folder`, by default the folder pane's folder as it is now,
@@ -187,4 +203,9 @@ private:
     QStringList m_favoriteSources;
     MenuList* m_favoriteList = nullptr;
     QWidgetAction* m_favoriteListEntry = nullptr;
+    // Null until made, and again once deleted.
+    QPointer<TURLForm> m_urlForm;
+    QPointer<TAboutForm> m_aboutForm;
+    QPointer<TFullScreenForm> m_fullScreenForm;
+    QPointer<TCaptureForm> m_captureForm;
 };

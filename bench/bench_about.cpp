@@ -74,12 +74,12 @@ int main(int argc, char* argv[])
 
     QElapsedTimer created;
     created.start();
-    AboutForm = new TAboutForm(form.get());
+    AboutForm = new TAboutForm(*form);
     const double createMs = double(created.nsecsElapsed()) / 1e6;
 
     const double firstMs = OpenAbout(form.get());
     const double laterMs = MedianMs(kRuns, [&] { OpenAbout(form.get()); });
-    const double createdAgainMs = MedianMs(kRuns, [&] { delete new TAboutForm(form.get()); });
+    const double createdAgainMs = MedianMs(kRuns, [&] { delete new TAboutForm(*form); });
 
     std::printf("Window icon: %.2f ms to set up, %.2f ms for its first 16-px picture\n", iconMs, iconPixmapMs);
     std::printf("About window created at start-up: %.1f ms (first), %.1f ms (median of %d later)\n", createMs,

@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
 
     MainForm = new TMainForm;
     MainForm->AppPath = dir.path() + "/";
-    CaptureForm = new TCaptureForm(MainForm);
+    CaptureForm = new TCaptureForm(*MainForm);
     MainForm->show();
     MainForm->CurrentFLV = clip;
     MainForm->PlayFLV();

@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MainForm = new TMainForm;
-    URLForm = new TURLForm(MainForm);
+    URLForm = new TURLForm(*MainForm);
 
     QTemporaryDir none;
     QTemporaryDir many;

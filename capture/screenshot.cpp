@@ -1,6 +1,5 @@
 #include "app/tmainform.h"
 
-#include "app/forms.h"
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
 #include "platform/handlerguard.h"
@@ -36,9 +35,9 @@ void TMainForm::ScreenShot1Click()
         raise();
         activateWindow();
     }
-    CaptureForm->Image1->setPicture(PanelPicture(CapturePanel));
+    m_captureForm->Image1->setPicture(PanelPicture(CapturePanel));
     // Playback goes on while the window is open.
-    CaptureForm->exec();
+    m_captureForm->exec();
 }
 
 void TMainForm::SetupCaptureConnections()

@@ -1,6 +1,5 @@
 #include "capture/tcaptureform.h"
 
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/typedsavedialog.h"
@@ -27,7 +26,8 @@ constexpr int kJpegQuality = 100;
 
 } // namespace
 
-TCaptureForm::TCaptureForm(QWidget* parent) : FixedDialog(parent, 517, 411, "MS Sans Serif", 11)
+TCaptureForm::TCaptureForm(TMainForm& mainForm)
+    : FixedDialog(&mainForm, 517, 411, "MS Sans Serif", 11), m_mainForm(mainForm)
 {
     setObjectName(QStringLiteral("CaptureForm"));
     setWindowTitle(QStringLiteral("Screen Capture"));
@@ -56,6 +56,7 @@ TCaptureForm::TCaptureForm(QWidget* parent) : FixedDialog(parent, 517, 411, "MS 
 
     connect(SaveAs1, &QAction::triggered, this, Guarded(this, &TCaptureForm::SaveAs1Click));
     connect(CopyToClipbpard1, &QAction::triggered, this, Guarded(this, &TCaptureForm::CopyToClipbpard1Click));
+    m_mainForm.attach(*this);
 }
 
 void TCaptureForm::BuildSaveDialog()
@@ -71,8 +72,8 @@ bool TCaptureForm::RunSaveDialog()
 {
     if (!m_lastFile.isEmpty())
         SaveDialog1->selectFile(m_lastFile);
-    else if (MainForm)
-        SaveDialog1->setDirectory(MainForm->DirectoryListBox1->directory());
+    else
+        SaveDialog1->setDirectory(m_mainForm.DirectoryListBox1->directory());
     SaveDialog1->selectNameFilter(m_lastFilter);
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return false;

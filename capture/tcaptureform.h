@@ -10,6 +10,7 @@ class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class TMainForm;
 
 // The capture window: the last screenshot of the player area, which the user
 // saves as a JPEG or bitmap file or copies to the clipboard.
@@ -17,7 +18,9 @@ class TCaptureForm : public FixedDialog {
     Q_OBJECT
 
 public:
-    explicit TCaptureForm(QWidget* parent = nullptr);
+    // capture window -> main window: the folder pane's folder is where the
+    // first save is proposed.
+    explicit TCaptureForm(TMainForm& mainForm);
 
     // Components, in their declaration order.
     QStatusBar* StatusBar1;
@@ -38,6 +41,7 @@ private:
     // first time; false when cancelled.
     bool RunSaveDialog();
 
+    TMainForm& m_mainForm;
     // The file and file type last chosen, proposed again for the whole run.
     QString m_lastFile;
     QString m_lastFilter;

@@ -1,6 +1,5 @@
 #include "app/tmainform.h"
 
-#include "app/forms.h"
 #include "platform/dialogs.h"
 #include "platform/handlerguard.h"
 #include "playback/tfullscreenform.h"
@@ -18,7 +17,7 @@ void TMainForm::FullScreen1Click()
     if (!AskQuestion(QStringLiteral("Reload FLV for FullScreen Playback?")))
         return;
     ResetPlayer();
-    FullScreenForm->ShowModal();
+    m_fullScreenForm->ShowModal();
 }
 
 void TMainForm::SetupFullScreenConnections()

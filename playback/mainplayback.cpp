@@ -1,12 +1,10 @@
 #include "app/tmainform.h"
 
-#include "app/forms.h"
 #include "platform/dialogs.h"
 #include "platform/fileexists.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
-#include "playback/navigationguard.h"
 #include "playback/playerpage.h"
 #include "playback/tfullscreenform.h"
 
@@ -31,7 +29,7 @@ void TMainForm::PlayFLV()
     }
     if (AlwaysPlayFullScreen->isChecked()) {
         ResetPlayer();
-        FullScreenForm->ShowModal();
+        m_fullScreenForm->ShowModal();
         return;
     }
     MainNavigateAllowed = true;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class FullScreenKeys;
+class TMainForm;
 class WebBrowser;
 
 // The borderless black window that plays the main window's current source
@@ -12,7 +13,8 @@ class TFullScreenForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFullScreenForm(QWidget* parent = nullptr);
+    // full-screen window -> main window: it plays the main window's source.
+    explicit TFullScreenForm(TMainForm& mainForm);
 
     WebBrowser* WebBrowser1;
 
@@ -34,6 +36,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The page host may only go where the program has just sent it, as the
+    // main window's.
+    bool FullScreenNavigateAllowed = false;
+    TMainForm& m_mainForm;
     FullScreenKeys* m_keys;
     bool m_shown = false;
 };

@@ -86,7 +86,7 @@ void TestAboutForm::init()
     m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_dir->path() + "/";
     MainForm = m_form.get();
-    AboutForm = new TAboutForm(m_form.get());
+    AboutForm = new TAboutForm(*m_form);
     m_browser = std::make_unique<UrlRecorder>();
     m_scheme = QUrl(HomepageAddress()).scheme();
     QDesktopServices::setUrlHandler(m_scheme, m_browser.get(), "open");

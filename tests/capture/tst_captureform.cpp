@@ -121,7 +121,7 @@ void TestCaptureForm::init()
     m_form->AppPath = m_dir->path() + "/";
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
     MainForm = m_form.get();
-    CaptureForm = new TCaptureForm(m_form.get());
+    CaptureForm = new TCaptureForm(*m_form);
     m_picture = PositionPicture(498, 373);
     CaptureForm->Image1->setPicture(m_picture);
 }

@@ -54,7 +54,7 @@ void TestFullScreen::init()
     m_dir = std::make_unique<QTemporaryDir>();
     MainForm = new TMainForm;
     MainForm->AppPath = m_dir->path() + "/";
-    FullScreenForm = new TFullScreenForm(MainForm);
+    FullScreenForm = new TFullScreenForm(*MainForm);
     qApp->installEventFilter(MainForm);
     m_checked = false;
 }
