@@ -23,8 +23,8 @@ public:
     explicit TCaptureForm(TMainForm& mainForm);
 
     // Components, in their declaration order.
-    QStatusBar* StatusBar1;
-    ImageBox* Image1;
+    QStatusBar* StatusBar1; // empty, below the picture
+    ImageBox* Image1; // the screenshot
     QMenuBar* MainMenu1;
     QMenu* File1;
     QAction* SaveAs1;
@@ -32,10 +32,9 @@ public:
     QAction* CopyToClipbpard1;
     QFileDialog* SaveDialog1;
 
+private:
     void SaveAs1Click();
     void CopyToClipbpard1Click();
-
-private:
     void BuildSaveDialog();
     // Runs SaveDialog1 where it was left, or in the folder pane's folder the
     // first time; false when cancelled.

@@ -16,16 +16,11 @@ public:
     // full-screen window -> main window: it plays the main window's source.
     explicit TFullScreenForm(TMainForm& mainForm);
 
-    WebBrowser* WebBrowser1;
+    WebBrowser* WebBrowser1; // the page host filling the window
 
     // Shows the window modally: FormShow first, then the nested loop until the
     // window closes.
     void ShowModal();
-
-    void FormShow();
-    void FormClose();
-    void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
-    void WebBrowser1DocumentComplete(const QString& url);
 
     // The key rule the application's key hook applies while the window shows.
     FullScreenKeys* keys() const { return m_keys; }
@@ -36,6 +31,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void FormShow();
+    void FormClose();
+    void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
+    void WebBrowser1DocumentComplete(const QString& url);
+
     // The page host may only go where the program has just sent it, as the
     // main window's.
     bool FullScreenNavigateAllowed = false;

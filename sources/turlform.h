@@ -15,12 +15,9 @@ public:
     // URL dialog -> main window: the chosen address plays there.
     explicit TURLForm(TMainForm& mainForm);
 
-    QComboBox* URLCombo;
+    QComboBox* URLCombo; // the address field and the history below it
     QPushButton* Open;
     QPushButton* CancelButton;
-
-    void FormShow();
-    void OpenClick();
 
     // Options > "Clear URL History": the list and its file are emptied; what
     // is typed in the field stays.
@@ -30,6 +27,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FormShow();
+    void OpenClick();
     QString urlFile() const;
 
     TMainForm& m_mainForm;
