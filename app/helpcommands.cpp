@@ -16,7 +16,7 @@ void TMainForm::KorvaloHomepage1Click()
     m_aboutForm->URLLabelClick();
 }
 
-void TMainForm::SetupHelpConnections()
+void TMainForm::setupHelpConnections()
 {
     connect(About1, &QAction::triggered, this, Guarded(this, &TMainForm::About1Click));
     connect(KorvaloHomepage1, &QAction::triggered, this, Guarded(this, &TMainForm::KorvaloHomepage1Click));

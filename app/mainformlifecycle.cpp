@@ -23,25 +23,25 @@ void TMainForm::FormCreate(const QString& commandLineFile)
         m_terminateRequested = true;
         return;
     }
-    RemoveListLeftovers();
+    removeListLeftovers();
     ResetPlayer();
     // An unreadable list file is reported, and start-up goes on without it.
     RunHandler([this] { LoadFavoriteEntries(); });
-    RunHandler([this] { RestoreRecentFolder(); });
-    RunHandler([&] { PlayCommandLineFile(commandLineFile); });
+    RunHandler([this] { restoreRecentFolder(); });
+    RunHandler([&] { playCommandLineFile(commandLineFile); });
     qApp->installEventFilter(this);
     m_hookInstalled = true;
-    CentreOnScreen();
+    centreOnScreen();
 }
 
-void TMainForm::RemoveListLeftovers()
+void TMainForm::removeListLeftovers()
 {
     // A list write killed half-way leaves its new file beside the list.
     for (const QLatin1String list : {QLatin1String("Favorites.dat"), QLatin1String("Recent.dat"), QLatin1String("Url.dat")})
         RemoveLeftovers(AppPath + list);
 }
 
-void TMainForm::RestoreRecentFolder()
+void TMainForm::restoreRecentFolder()
 {
     const QString recent = AppPath + QStringLiteral("Recent.dat");
     if (IsExistingFile(recent)) {
@@ -57,7 +57,7 @@ void TMainForm::RestoreRecentFolder()
         DirectoryListBox1->setDirectory(QDir::homePath());
 }
 
-void TMainForm::PlayCommandLineFile(const QString& argument)
+void TMainForm::playCommandLineFile(const QString& argument)
 {
     if (!IsExistingFile(argument))
         return;
@@ -89,7 +89,7 @@ void TMainForm::ExitClick()
     close();
 }
 
-void TMainForm::CloseOnSessionEnd()
+void TMainForm::closeOnSessionEnd()
 {
     if (!isVisible())
         return;

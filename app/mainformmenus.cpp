@@ -33,7 +33,7 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption)
 
 } // namespace
 
-void TMainForm::BuildMenus()
+void TMainForm::buildMenus()
 {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -81,7 +81,7 @@ void TMainForm::BuildMenus()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TMainForm::SetupConnections()
+void TMainForm::setupConnections()
 {
     connect(Exit, &QAction::triggered, this, Guarded(this, &TMainForm::ExitClick));
     // Direct: the handler answers through its bool&, inside Navigate.
@@ -90,8 +90,8 @@ void TMainForm::SetupConnections()
     connect(WebBrowser1, &WebBrowser::OnDocumentComplete, this, Guarded(this, &TMainForm::WebBrowser1DocumentComplete));
     SetupFolderPaneConnections();
     SetupFavoritesConnections();
-    SetupUrlConnections();
-    SetupFullScreenConnections();
-    SetupCaptureConnections();
-    SetupHelpConnections();
+    setupUrlConnections();
+    setupFullScreenConnections();
+    setupCaptureConnections();
+    setupHelpConnections();
 }

@@ -39,6 +39,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildAboutTab();
-    void BuildTechTab();
+    void buildAboutTab();
+    void buildTechTab();
 };

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 692;
-constexpr int kClientHeight = 432;
+constexpr int ClientWidth = 692;
+constexpr int ClientHeight = 432;
 
 QWidget* MakePanel(const char* name, QWidget* parent, const QRect& geometry)
 {
@@ -40,9 +40,9 @@ QWidget* MakePanel(const char* name, QWidget* parent, const QRect& geometry)
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
-    BuildLayout();
-    BuildMenus();
-    SetupConnections();
+    buildLayout();
+    buildMenus();
+    setupConnections();
     CurrentFLV.clear();
     AppPath = ProgramFolder();
     setAcceptDrops(true);
@@ -54,7 +54,7 @@ TMainForm::~TMainForm()
         qApp->removeEventFilter(this);
 }
 
-void TMainForm::BuildLayout()
+void TMainForm::buildLayout()
 {
     setWindowTitle(QStringLiteral("Korvalo v1.0"));
     setWindowIcon(AppIcon());
@@ -67,7 +67,7 @@ void TMainForm::BuildLayout()
     setFont(arial);
 
     auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
     // Fixed places, worked out from each panel's docking; nothing moves at run time.
@@ -149,11 +149,11 @@ void TMainForm::attach(TCaptureForm& form)
     m_captureForm = &form;
 }
 
-void TMainForm::CentreOnScreen()
+void TMainForm::centreOnScreen()
 {
     // The size is only fixed once the layout has run.
     adjustSize();
-    ScreenCentring::Centre(this);
+    ScreenCentring::centre(this);
 }
 
 void TMainForm::ChooseSource(const QString& source)

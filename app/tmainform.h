@@ -90,7 +90,7 @@ public:
     void ChooseSource(const QString& source);
     void ChooseSource(const QString& source, const QString& folder);
     // Where a relative CurrentFLV is found; empty for the process's current folder.
-    const QString& SourceFolder() const { return m_sourceFolder; }
+    const QString& sourceFolder() const { return m_sourceFolder; }
     // Something is playing: a source is chosen and the player page shows.
     bool SomethingPlaying() const;
 
@@ -101,9 +101,9 @@ public:
     // The session is ending or a termination signal came: the open windows
     // close and the main window closes as File > Exit closes it. Nothing
     // happens once it has closed.
-    void CloseOnSessionEnd();
+    void closeOnSessionEnd();
     // Start-up's last source: a file named on the command line plays.
-    void PlayCommandLineFile(const QString& argument);
+    void playCommandLineFile(const QString& argument);
     // True once start-up found the screen too small: the program ends at once.
     bool terminateRequested() const { return m_terminateRequested; }
 
@@ -117,7 +117,7 @@ public:
 
     // The favourite entries' sources, in the menu's order, and the part of
     // the Favorites menu that shows them, below N2 (sources/favorites.cpp).
-    const QStringList& FavoriteSources() const { return m_favoriteSources; }
+    const QStringList& favoriteSources() const { return m_favoriteSources; }
     MenuList* FavoriteList() const { return m_favoriteList; }
 
 protected:
@@ -186,17 +186,17 @@ private:
     void KorvaloHomepage1Click();
 
     // Building the window (app/tmainform.cpp, app/mainformmenus.cpp).
-    void BuildLayout();
-    void BuildMenus();
-    void SetupConnections();
+    void buildLayout();
+    void buildMenus();
+    void setupConnections();
     // Each subsystem wires its own handlers, in the files named above.
     void SetupFolderPaneConnections();
     void SetupFavoritesConnections();
-    void SetupUrlConnections();
-    void SetupFullScreenConnections();
-    void SetupCaptureConnections();
-    void SetupHelpConnections();
-    void CentreOnScreen();
+    void setupUrlConnections();
+    void setupFullScreenConnections();
+    void setupCaptureConnections();
+    void setupHelpConnections();
+    void centreOnScreen();
     // Favourites (sources/favorites.cpp).
     void LoadFavoriteEntries();
     void AddFavoriteEntry(const QString& source);
@@ -204,8 +204,8 @@ private:
     void BuildFavoriteList();
     void ShowFavoriteEntries(const QStringList& sources);
     // Start-up (app/mainformlifecycle.cpp).
-    void RestoreRecentFolder();
-    void RemoveListLeftovers();
+    void restoreRecentFolder();
+    void removeListLeftovers();
 
     // The path last chosen in OpenDialog1, offered again the next time.
     QString m_lastOpenedFLV;

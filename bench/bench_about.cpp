@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRuns = 15;
+constexpr int Runs = 15;
 
 // Notes when the About tab is first painted, then closes the window.
 class PaintWatch : public QObject {
@@ -78,14 +78,14 @@ int main(int argc, char* argv[])
     const double createMs = double(created.nsecsElapsed()) / 1e6;
 
     const double firstMs = OpenAbout(form.get());
-    const double laterMs = MedianMs(kRuns, [&] { OpenAbout(form.get()); });
-    const double createdAgainMs = MedianMs(kRuns, [&] { delete new TAboutForm(*form); });
+    const double laterMs = MedianMs(Runs, [&] { OpenAbout(form.get()); });
+    const double createdAgainMs = MedianMs(Runs, [&] { delete new TAboutForm(*form); });
 
     std::printf("Window icon: %.2f ms to set up, %.2f ms for its first 16-px picture\n", iconMs, iconPixmapMs);
     std::printf("About window created at start-up: %.1f ms (first), %.1f ms (median of %d later)\n", createMs,
-                createdAgainMs, kRuns);
+                createdAgainMs, Runs);
     std::printf("Help > About to the window painted: %.1f ms first opening, %.1f ms median of %d later (goal: 100 ms)\n",
-                firstMs, laterMs, kRuns);
+                firstMs, laterMs, Runs);
     AboutForm = nullptr;
     MainForm = nullptr;
     return firstMs >= 0 && laterMs >= 0 ? 0 : 1;

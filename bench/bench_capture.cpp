@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kRuns = 15;
+constexpr int Runs = 15;
 
 bool Run(const QString& program, const QStringList& arguments)
 {
@@ -118,7 +118,7 @@ int main(int argc, char* argv[])
 
     const double firstShown = ScreenShotToShown();
     std::vector<double> shownTimes;
-    for (int i = 0; i < kRuns; ++i)
+    for (int i = 0; i < Runs; ++i)
         shownTimes.push_back(ScreenShotToShown());
     std::sort(shownTimes.begin(), shownTimes.end());
     const double shownMedian = shownTimes[shownTimes.size() / 2];
@@ -127,19 +127,19 @@ int main(int argc, char* argv[])
     const QString jpeg = dir.filePath("shot.jpg");
     const QString bmp = dir.filePath("shot.bmp");
     QByteArray bytes;
-    const double jpegEncode = MedianMs(kRuns, [&] { bytes = EncodeJpeg(picture, 100); });
-    const double jpegTotal = MedianMs(kRuns, [&] { ReplaceFileAtomically(jpeg, EncodeJpeg(picture, 100)); });
+    const double jpegEncode = MedianMs(Runs, [&] { bytes = EncodeJpeg(picture, 100); });
+    const double jpegTotal = MedianMs(Runs, [&] { ReplaceFileAtomically(jpeg, EncodeJpeg(picture, 100)); });
     const qsizetype jpegSize = bytes.size();
-    const double bmpEncode = MedianMs(kRuns, [&] { bytes = EncodeBmp(picture); });
-    const double bmpTotal = MedianMs(kRuns, [&] { ReplaceFileAtomically(bmp, EncodeBmp(picture)); });
+    const double bmpEncode = MedianMs(Runs, [&] { bytes = EncodeBmp(picture); });
+    const double bmpTotal = MedianMs(Runs, [&] { ReplaceFileAtomically(bmp, EncodeBmp(picture)); });
 
     const QString ppm = dir.filePath("shot.ppm");
     picture.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
     bool convertRan = true;
-    const double convertJpeg = MedianMs(kRuns, [&] {
+    const double convertJpeg = MedianMs(Runs, [&] {
         convertRan &= Run("convert", {ppm, "-quality", "100", dir.filePath("convert.jpg")});
     });
-    const double convertBmp = MedianMs(kRuns, [&] {
+    const double convertBmp = MedianMs(Runs, [&] {
         convertRan &= Run("convert", {ppm, "-type", "TrueColor", "BMP3:" + dir.filePath("convert.bmp")});
     });
     if (!convertRan) {
@@ -148,7 +148,7 @@ int main(int argc, char* argv[])
     }
 
     std::printf("ScreenShot while a 640x360 H.264 FLV plays; picture %dx%d; median of %d runs\n", picture.width(),
-                picture.height(), kRuns);
+                picture.height(), Runs);
     std::printf("%-34s %10.1f ms   goal: <= 100 ms (%s)\n", "click to capture window shown", shownMedian,
                 Verdict(shownMedian <= 100));
     std::printf("%-34s %10.1f ms\n", "  the first time", firstShown);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kAddresses = 1000000;
+constexpr int AddressCount = 1000000;
 
 struct Figures {
     double show = 0;
@@ -68,20 +68,20 @@ int main(int argc, char* argv[])
     QTemporaryDir many;
     WriteTextList(none.filePath("Url.dat"), {});
     QStringList addresses;
-    addresses.reserve(kAddresses);
-    for (int i = 0; i < kAddresses; ++i)
+    addresses.reserve(AddressCount);
+    for (int i = 0; i < AddressCount; ++i)
         addresses.append(QStringLiteral("http://media.example.org/clips/%1/clip %1.flv").arg(i));
     WriteTextList(many.filePath("Url.dat"), addresses);
 
     const Figures empty = Measure(none.path(), {});
     const Figures full = Measure(many.path(), addresses);
     std::printf("URL dialog shown, empty Url.dat:      %8.1f ms\n", empty.show);
-    std::printf("URL dialog shown, %d addresses: %8.1f ms\n", kAddresses, full.show);
+    std::printf("URL dialog shown, %d addresses: %8.1f ms\n", AddressCount, full.show);
     std::printf("list dropped down first, empty:       %8.1f ms\n", empty.firstDropDown);
-    std::printf("list dropped down first, %d:    %8.1f ms  (goal <= 200 ms: %s)\n", kAddresses, full.firstDropDown,
+    std::printf("list dropped down first, %d:    %8.1f ms  (goal <= 200 ms: %s)\n", AddressCount, full.firstDropDown,
                 full.firstDropDown <= 200 ? "met" : "NOT met");
-    std::printf("list dropped down again, %d:    %8.1f ms\n", kAddresses, full.dropDown);
+    std::printf("list dropped down again, %d:    %8.1f ms\n", AddressCount, full.dropDown);
     std::printf("entries listed: %d, in order: %s\n", full.entries, full.inOrder ? "yes" : "NO");
     DestroyForms();
-    return full.entries == kAddresses && full.inOrder ? 0 : 1;
+    return full.entries == AddressCount && full.inOrder ? 0 : 1;
 }

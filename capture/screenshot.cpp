@@ -40,7 +40,7 @@ void TMainForm::ScreenShot1Click()
     m_captureForm->exec();
 }
 
-void TMainForm::SetupCaptureConnections()
+void TMainForm::setupCaptureConnections()
 {
     connect(ScreenShot1, &QAction::triggered, this, Guarded(this, &TMainForm::ScreenShot1Click));
 }

@@ -35,10 +35,10 @@ public:
 private:
     void SaveAs1Click();
     void CopyToClipbpard1Click();
-    void BuildSaveDialog();
+    void buildSaveDialog();
     // Runs SaveDialog1 where it was left, or in the folder pane's folder the
     // first time; false when cancelled.
-    bool RunSaveDialog();
+    bool runSaveDialog();
 
     TMainForm& m_mainForm;
     // The file and file type last chosen, proposed again for the whole run.

@@ -17,10 +17,10 @@ void TMainForm::FullScreen1Click()
     if (!AskQuestion(QStringLiteral("Reload FLV for FullScreen Playback?")))
         return;
     ResetPlayer();
-    m_fullScreenForm->ShowModal();
+    m_fullScreenForm->showModal();
 }
 
-void TMainForm::SetupFullScreenConnections()
+void TMainForm::setupFullScreenConnections()
 {
     connect(View1, &QMenu::aboutToShow, this, Guarded(this, &TMainForm::View1Click));
     connect(FullScreen1, &QAction::triggered, this, Guarded(this, &TMainForm::FullScreen1Click));

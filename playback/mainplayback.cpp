@@ -29,7 +29,7 @@ void TMainForm::PlayFLV()
     }
     if (AlwaysPlayFullScreen->isChecked()) {
         ResetPlayer();
-        m_fullScreenForm->ShowModal();
+        m_fullScreenForm->showModal();
         return;
     }
     MainNavigateAllowed = true;

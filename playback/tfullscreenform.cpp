@@ -38,7 +38,7 @@ TFullScreenForm::TFullScreenForm(TMainForm& mainForm) : QDialog(&mainForm), m_ma
     m_mainForm.attach(*this);
 }
 
-void TFullScreenForm::ShowModal()
+void TFullScreenForm::showModal()
 {
     RunHandler([this] { FormShow(); });
     exec();
@@ -58,7 +58,7 @@ void TFullScreenForm::FormShow()
         return;
     }
     FullScreenNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(m_mainForm.SourceFolder());
+    WebBrowser1->setSourceFolder(m_mainForm.sourceFolder());
     WebBrowser1->Navigate(page);
 }
 
@@ -69,7 +69,7 @@ void TFullScreenForm::FormClose()
     if (!IsExistingFile(page))
         return;
     FullScreenNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(m_mainForm.SourceFolder());
+    WebBrowser1->setSourceFolder(m_mainForm.sourceFolder());
     WebBrowser1->Navigate(page);
 }
 

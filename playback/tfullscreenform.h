@@ -20,7 +20,7 @@ public:
 
     // Shows the window modally: FormShow first, then the nested loop until the
     // window closes.
-    void ShowModal();
+    void showModal();
 
     // The key rule the application's key hook applies while the window shows.
     FullScreenKeys* keys() const { return m_keys; }

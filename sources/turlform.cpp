@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kListItemHeight = 15;
+constexpr int ListItemHeight = 15;
 
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
@@ -20,7 +20,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kListItemHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), ListItemHeight};
     }
 };
 

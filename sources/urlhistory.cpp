@@ -18,7 +18,7 @@ void TMainForm::ClearURLHistory1Click()
     m_urlForm->clearHistory();
 }
 
-void TMainForm::SetupUrlConnections()
+void TMainForm::setupUrlConnections()
 {
     connect(OpenURL, &QAction::triggered, this, Guarded(this, &TMainForm::OpenURLClick));
     connect(ClearURLHistory1, &QAction::triggered, this, Guarded(this, &TMainForm::ClearURLHistory1Click));

@@ -419,7 +419,7 @@ void TestAboutForm::longAddressIsElided()
 
 void TestAboutForm::defaultHomepageIsInstalledPage()
 {
-    if (kKorvaloHomepage[0] != '\0')
+    if (KorvaloHomepage[0] != '\0')
         QSKIP("this build was configured with its own homepage");
     // The page lies in share/korvalo beside the bin folder of the program.
     QDir root(QCoreApplication::applicationDirPath());

@@ -79,7 +79,7 @@ void TestStartup::commandLineFile()
     QFETCH(bool, plays);
     const QString source = argument.isEmpty() ? QString() : file(argument);
     const QString folderBefore = m_form->DirectoryListBox1->directory();
-    m_form->PlayCommandLineFile(source);
+    m_form->playCommandLineFile(source);
 
     if (plays) {
         QCOMPARE(m_form->CurrentFLV, source);
@@ -149,7 +149,7 @@ void TestStartup::relativeFileIsTakenFromTheStartFolder()
     const QString started = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_form->DirectoryListBox1->setDirectory(file("videos/sub"));
-    m_form->PlayCommandLineFile("videos/notes.txt");
+    m_form->playCommandLineFile("videos/notes.txt");
     QDir::setCurrent(started);
     QCOMPARE(m_form->WebBrowser1->movie()->location(), file("videos/notes.txt"));
     QVERIFY(m_dialogs->boxes().isEmpty());

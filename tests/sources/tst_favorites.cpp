@@ -103,7 +103,7 @@ void TestFavorites::put(const QString& path, const QByteArray& bytes) const
 
 QStringList TestFavorites::menuSources() const
 {
-    const QStringList sources = m_form->FavoriteSources();
+    const QStringList sources = m_form->favoriteSources();
     MenuList* list = m_form->FavoriteList();
     if (list->count() != sources.size())
         return {QStringLiteral("%1 shown for %2 favourites").arg(list->count()).arg(sources.size())};
