@@ -1,7 +1,6 @@
 // The Open FLV URL dialog with 1,000,000 addresses in Url.dat against an empty
 // file, in the same run: the dialog's showing (the list read) and the time
 // its list takes to drop down. Goal: the list drops down within 200 ms.
-#include "app/forms.h"
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
 #include "sources/turlform.h"
@@ -27,30 +26,30 @@ struct Figures {
     bool inOrder = true;
 };
 
-Figures Measure(const QString& folder, const QStringList& expected)
+Figures Measure(TMainForm& form, TURLForm& urlForm, const QString& folder, const QStringList& expected)
 {
     Figures figures;
-    MainForm->AppPath = folder + "/";
-    figures.show = MedianMs(3, [] {
-        URLForm->show();
+    form.AppPath = folder + "/";
+    figures.show = MedianMs(3, [&] {
+        urlForm.show();
         QCoreApplication::processEvents();
-        URLForm->hide();
+        urlForm.hide();
     });
-    auto dropDown = [] {
-        URLForm->URLCombo->showPopup();
+    auto dropDown = [&] {
+        urlForm.URLCombo->showPopup();
         QCoreApplication::processEvents();
-        URLForm->URLCombo->hidePopup();
+        urlForm.URLCombo->hidePopup();
         QCoreApplication::processEvents();
     };
     // Each showing reads the list anew, so each first drop-down counts.
-    URLForm->show();
+    urlForm.show();
     QCoreApplication::processEvents();
     figures.firstDropDown = MedianMs(1, dropDown);
     figures.dropDown = MedianMs(3, dropDown);
-    figures.entries = URLForm->URLCombo->count();
+    figures.entries = urlForm.URLCombo->count();
     for (int i = 0; i < expected.size() && figures.inOrder; i += 9973)
-        figures.inOrder = URLForm->URLCombo->itemText(i) == expected[i];
-    URLForm->hide();
+        figures.inOrder = urlForm.URLCombo->itemText(i) == expected[i];
+    urlForm.hide();
     return figures;
 }
 
@@ -61,8 +60,8 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    MainForm = new TMainForm;
-    URLForm = new TURLForm(*MainForm);
+    TMainForm form;
+    auto* urlForm = new TURLForm(form);
 
     QTemporaryDir none;
     QTemporaryDir many;
@@ -73,8 +72,8 @@ int main(int argc, char* argv[])
         addresses.append(QStringLiteral("http://media.example.org/clips/%1/clip %1.flv").arg(i));
     WriteTextList(many.filePath("Url.dat"), addresses);
 
-    const Figures empty = Measure(none.path(), {});
-    const Figures full = Measure(many.path(), addresses);
+    const Figures empty = Measure(form, *urlForm, none.path(), {});
+    const Figures full = Measure(form, *urlForm, many.path(), addresses);
     std::printf("URL dialog shown, empty Url.dat:      %8.1f ms\n", empty.show);
     std::printf("URL dialog shown, %d addresses: %8.1f ms\n", AddressCount, full.show);
     std::printf("list dropped down first, empty:       %8.1f ms\n", empty.firstDropDown);
@@ -82,6 +81,5 @@ int main(int argc, char* argv[])
                 full.firstDropDown <= 200 ? "met" : "NOT met");
     std::printf("list dropped down again, %d:    %8.1f ms\n", AddressCount, full.dropDown);
     std::printf("entries listed: %d, in order: %s\n", full.entries, full.inOrder ? "yes" : "NO");
-    DestroyForms();
     return full.entries == AddressCount && full.inOrder ? 0 : 1;
 }
