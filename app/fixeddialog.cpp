@@ -28,7 +28,7 @@ void FixedDialog::setVisible(bool visible)
     // Centred on the screen, not over the main window; placed before showing,
     // so the dialog keeps this place rather than its parent's centre.
     if (visible && !isVisible())
-        ScreenCentring::Centre(this);
+        ScreenCentring::centre(this);
     QDialog::setVisible(visible);
 }
 
@@ -41,7 +41,7 @@ void FixedDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-QWidget* FixedDialog::PutMenuBarAboveClient(QMenuBar* menuBar)
+QWidget* FixedDialog::putMenuBarAboveClient(QMenuBar* menuBar)
 {
     auto* client = new QWidget(this);
     client->setFixedSize(minimumSize());

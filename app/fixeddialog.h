@@ -21,5 +21,5 @@ protected:
     // For a window with a menu bar: the bar goes on top and the fixed client
     // area below it, as in the main window; the window grows by the bar.
     // Returns the client area, the parent of the window's controls.
-    QWidget* PutMenuBarAboveClient(QMenuBar* menuBar);
+    QWidget* putMenuBarAboveClient(QMenuBar* menuBar);
 };

@@ -17,11 +17,12 @@ void CreateForms()
 {
     MainForm = new TMainForm;
     MainForm->FormCreate(CommandLineArgument(1));
-    // The modal windows belong to the main window, so they stay above it.
-    URLForm = new TURLForm(MainForm);
-    AboutForm = new TAboutForm(MainForm);
-    FullScreenForm = new TFullScreenForm(MainForm);
-    CaptureForm = new TCaptureForm(MainForm);
+    // The modal windows belong to the main window, so they stay above it, and
+    // each hands itself over to it.
+    URLForm = new TURLForm(*MainForm);
+    AboutForm = new TAboutForm(*MainForm);
+    FullScreenForm = new TFullScreenForm(*MainForm);
+    CaptureForm = new TCaptureForm(*MainForm);
 }
 
 void DestroyForms()

@@ -1,6 +1,5 @@
 #include "app/tmainform.h"
 
-#include "app/forms.h"
 #include "app/taboutform.h"
 #include "platform/handlerguard.h"
 
@@ -8,16 +7,16 @@
 
 void TMainForm::About1Click()
 {
-    AboutForm->exec();
+    m_aboutForm->exec();
 }
 
 void TMainForm::KorvaloHomepage1Click()
 {
     // The same request as the About window's address, without showing it.
-    AboutForm->URLLabelClick();
+    m_aboutForm->URLLabelClick();
 }
 
-void TMainForm::SetupHelpConnections()
+void TMainForm::setupHelpConnections()
 {
     connect(About1, &QAction::triggered, this, Guarded(this, &TMainForm::About1Click));
     connect(KorvaloHomepage1, &QAction::triggered, this, Guarded(this, &TMainForm::KorvaloHomepage1Click));

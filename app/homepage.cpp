@@ -9,10 +9,10 @@
 
 QString HomepageAddress()
 {
-    const QString configured = QString::fromUtf8(kKorvaloHomepage);
+    const QString configured = QString::fromUtf8(KorvaloHomepage);
     if (!configured.isEmpty())
         return configured;
-    const QString page = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kInstalledPageFromProgram);
+    const QString page = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(InstalledPageFromProgram);
     return QUrl::fromLocalFile(QDir::cleanPath(page)).toString();
 }
 

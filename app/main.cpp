@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     // QApplication has just set the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Korvalo"));
-    QGuiApplication::setDesktopFileName(QLatin1String(kKorvaloAppId));
+    QGuiApplication::setDesktopFileName(QLatin1String(KorvaloAppId));
 
     try {
         CreateForms();
@@ -43,9 +43,9 @@ int main(int argc, char* argv[])
     }
     if (!MainForm->terminateRequested()) {
         TerminationSignals endings;
-        QObject::connect(&endings, &TerminationSignals::received, MainForm, &TMainForm::CloseOnSessionEnd);
+        QObject::connect(&endings, &TerminationSignals::received, MainForm, &TMainForm::closeOnSessionEnd);
         // The desktop session may end the event loop itself.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, MainForm, &TMainForm::CloseOnSessionEnd);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, MainForm, &TMainForm::closeOnSessionEnd);
         MainForm->show();
         app.exec();
     }

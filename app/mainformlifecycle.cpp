@@ -23,25 +23,25 @@ void TMainForm::FormCreate(const QString& commandLineFile)
         m_terminateRequested = true;
         return;
     }
-    RemoveListLeftovers();
+    removeListLeftovers();
     ResetPlayer();
     // An unreadable list file is reported, and start-up goes on without it.
-    RunHandler([this] { LoadFavoriteEntries(); });
-    RunHandler([this] { RestoreRecentFolder(); });
-    RunHandler([&] { PlayCommandLineFile(commandLineFile); });
+    RunHandler([this] { loadFavoriteEntries(); });
+    RunHandler([this] { restoreRecentFolder(); });
+    RunHandler([&] { playCommandLineFile(commandLineFile); });
     qApp->installEventFilter(this);
     m_hookInstalled = true;
-    CentreOnScreen();
+    centreOnScreen();
 }
 
-void TMainForm::RemoveListLeftovers()
+void TMainForm::removeListLeftovers()
 {
     // A list write killed half-way leaves its new file beside the list.
     for (const QLatin1String list : {QLatin1String("Favorites.dat"), QLatin1String("Recent.dat"), QLatin1String("Url.dat")})
         RemoveLeftovers(AppPath + list);
 }
 
-void TMainForm::RestoreRecentFolder()
+void TMainForm::restoreRecentFolder()
 {
     const QString recent = AppPath + QStringLiteral("Recent.dat");
     if (IsExistingFile(recent)) {
@@ -57,13 +57,13 @@ void TMainForm::RestoreRecentFolder()
         DirectoryListBox1->setDirectory(QDir::homePath());
 }
 
-void TMainForm::PlayCommandLineFile(const QString& argument)
+void TMainForm::playCommandLineFile(const QString& argument)
 {
     if (!IsExistingFile(argument))
         return;
     // A relative argument names a file below the folder Korvalo was started
     // in, which the folder pane may have left already.
-    ChooseSource(argument, QDir::currentPath());
+    chooseSource(argument, QDir::currentPath());
     const QString absolute = argument.startsWith(QLatin1Char('/')) ? argument : QDir::currentPath() + QLatin1Char('/') + argument;
     DirectoryListBox1->setDirectory(FolderPart(absolute));
     RefreshList1->trigger();
@@ -89,7 +89,7 @@ void TMainForm::ExitClick()
     close();
 }
 
-void TMainForm::CloseOnSessionEnd()
+void TMainForm::closeOnSessionEnd()
 {
     if (!isVisible())
         return;

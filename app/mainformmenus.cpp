@@ -33,7 +33,7 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption)
 
 } // namespace
 
-void TMainForm::BuildMenus()
+void TMainForm::buildMenus()
 {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -51,7 +51,7 @@ void TMainForm::BuildMenus()
     N2 = AddSeparator(Favorites, "N2");
     // The separator shows also with no favourite below it.
     Favorites->setSeparatorsCollapsible(false);
-    BuildFavoriteList();
+    buildFavoriteList();
 
     // A command of the menu bar itself: choosing it opens no drop-down.
     ScreenShot1 = MainMenu1->addAction(QStringLiteral("ScreenShot"));
@@ -81,17 +81,17 @@ void TMainForm::BuildMenus()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TMainForm::SetupConnections()
+void TMainForm::setupConnections()
 {
     connect(Exit, &QAction::triggered, this, Guarded(this, &TMainForm::ExitClick));
     // Direct: the handler answers through its bool&, inside Navigate.
     connect(WebBrowser1, &WebBrowser::OnBeforeNavigate2, this, &TMainForm::WebBrowser1BeforeNavigate2,
             Qt::DirectConnection);
     connect(WebBrowser1, &WebBrowser::OnDocumentComplete, this, Guarded(this, &TMainForm::WebBrowser1DocumentComplete));
-    SetupFolderPaneConnections();
-    SetupFavoritesConnections();
-    SetupUrlConnections();
-    SetupFullScreenConnections();
-    SetupCaptureConnections();
-    SetupHelpConnections();
+    setupFolderPaneConnections();
+    setupFavoritesConnections();
+    setupUrlConnections();
+    setupFullScreenConnections();
+    setupCaptureConnections();
+    setupHelpConnections();
 }

@@ -2,6 +2,7 @@
 
 #include "app/buildinfo.h"
 #include "app/homepage.h"
+#include "app/tmainform.h"
 #include "platform/handlerguard.h"
 #include "platform/linklabel.h"
 
@@ -21,15 +22,15 @@
 
 namespace {
 
-constexpr int kTabWidth = 50;
-constexpr QSize kLogoSize{218, 58};
+constexpr int TabWidth = 50;
+constexpr QSize LogoSize{218, 58};
 
 class FixedWidthTabBar : public QTabBar {
 public:
     using QTabBar::QTabBar;
 
 protected:
-    QSize tabSizeHint(int index) const override { return {kTabWidth, QTabBar::tabSizeHint(index).height()}; }
+    QSize tabSizeHint(int index) const override { return {TabWidth, QTabBar::tabSizeHint(index).height()}; }
 
     // The style's padding would cut a caption short at this width, so the
     // caption is centred in the whole tab.
@@ -79,9 +80,9 @@ void FillTab(QWidget* tab, QWidget* content)
 QPixmap LogoPicture(qreal devicePixelRatio)
 {
     QIcon logo;
-    logo.addFile(QStringLiteral(":/korvalo/logo.png"), kLogoSize);
-    logo.addFile(QStringLiteral(":/korvalo/logo@2x.png"), kLogoSize * 2);
-    return logo.pixmap(kLogoSize, devicePixelRatio);
+    logo.addFile(QStringLiteral(":/korvalo/logo.png"), LogoSize);
+    logo.addFile(QStringLiteral(":/korvalo/logo@2x.png"), LogoSize * 2);
+    return logo.pixmap(LogoSize, devicePixelRatio);
 }
 
 QString TechText()
@@ -90,22 +91,22 @@ QString TechText()
     return QStringList{
         QStringLiteral("Korvalo Uses:"),
         QString(),
-        QStringLiteral("*Qt %1, gumbo %2 and libjpeg.").arg(QLatin1String(QT_VERSION_STR), QLatin1String(kBuildGumboVersion)),
+        QStringLiteral("*Qt %1, gumbo %2 and libjpeg.").arg(QLatin1String(QT_VERSION_STR), QLatin1String(BuildGumboVersion)),
         QStringLiteral("*Playback by mpv's libmpv and FFmpeg:"),
         QStringLiteral("*https://mpv.io  https://ffmpeg.org"),
-        QStringLiteral("*Built with %1 and CMake %2.").arg(QLatin1String(kBuildCompiler), QLatin1String(kBuildCMakeVersion)),
+        QStringLiteral("*Built with %1 and CMake %2.").arg(QLatin1String(BuildCompiler), QLatin1String(BuildCMakeVersion)),
         QString(),
         QStringLiteral("Requires:"),
         QString(),
         QStringLiteral("*Qt %1 or Higher.").arg(qtVersion),
         QStringLiteral("*800x600 Screen Resolution or Larger."),
-        QStringLiteral("*libmpv %1 or Higher.").arg(QLatin1String(kBuildMpvVersion)),
+        QStringLiteral("*libmpv %1 or Higher.").arg(QLatin1String(BuildMpvVersion)),
     }.join(QLatin1Char('\n'));
 }
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* parent) : FixedDialog(parent, 274, 259, "Arial", 12)
+TAboutForm::TAboutForm(TMainForm& mainForm) : FixedDialog(&mainForm, 274, 259, "Arial", 12)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("Korvalo"));
@@ -128,14 +129,15 @@ TAboutForm::TAboutForm(QWidget* parent) : FixedDialog(parent, 274, 259, "Arial",
     OkButton->setAutoDefault(false);
     OkButton->setDefault(false);
 
-    BuildTechTab();
-    BuildAboutTab();
+    buildTechTab();
+    buildAboutTab();
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(URLLabel, &LinkLabel::clicked, this, Guarded(this, &TAboutForm::URLLabelClick));
+    mainForm.attach(*this);
 }
 
-void TAboutForm::BuildTechTab()
+void TAboutForm::buildTechTab()
 {
     Memo1 = new QPlainTextEdit;
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -148,7 +150,7 @@ void TAboutForm::BuildTechTab()
     FillTab(TabSheet2, Memo1);
 }
 
-void TAboutForm::BuildAboutTab()
+void TAboutForm::buildAboutTab()
 {
     Panel1 = new QWidget;
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -159,7 +161,7 @@ void TAboutForm::BuildAboutTab()
     Panel1->setAutoFillBackground(true);
     FillTab(TabSheet1, Panel1);
 
-    Label2 = MakeLabel(Panel1, "Label2", QStringLiteral("Version %1").arg(QLatin1String(kKorvaloVersion)), {16, 88});
+    Label2 = MakeLabel(Panel1, "Label2", QStringLiteral("Version %1").arg(QLatin1String(KorvaloVersion)), {16, 88});
     Label4 = MakeLabel(Panel1, "Label4", QStringLiteral("© 2026 The Korvalo developers"), {16, 112});
     Label3 = MakeLabel(Panel1, "Label3", QStringLiteral("Home:"), {16, 136});
 
@@ -179,7 +181,7 @@ void TAboutForm::BuildAboutTab()
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(LogoPicture(qApp->devicePixelRatio()));
-    Image1->setGeometry(QRect(QPoint(16, 16), kLogoSize));
+    Image1->setGeometry(QRect(QPoint(16, 16), LogoSize));
 }
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class TMainForm;
 
 // The About window: name, version, credit and homepage on one tab, what this
 // build uses and needs on the other.
@@ -14,20 +15,21 @@ class TAboutForm : public FixedDialog {
     Q_OBJECT
 
 public:
-    explicit TAboutForm(QWidget* parent = nullptr);
+    // Made for the main window, which opens it from Help.
+    explicit TAboutForm(TMainForm& mainForm);
 
     // Components, in their declaration order.
     QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
+    QWidget* TabSheet1; // the "About" tab
+    QWidget* TabSheet2; // the "Tech" tab
     QPushButton* OkButton;
-    QPlainTextEdit* Memo1;
-    QWidget* Panel1;
-    QLabel* Label2;
-    QLabel* Label4;
-    QLabel* Label3;
-    LinkLabel* URLLabel;
-    QLabel* Image1;
+    QPlainTextEdit* Memo1; // the Tech tab's list of what this build uses
+    QWidget* Panel1; // the About tab's white face
+    QLabel* Label2; // version
+    QLabel* Label4; // credit
+    QLabel* Label3; // "Home:"
+    LinkLabel* URLLabel; // the homepage's address
+    QLabel* Image1; // the logo
 
     // Opens the homepage in the desktop's web browser; whether that worked is
     // not looked at.
@@ -37,6 +39,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildAboutTab();
-    void BuildTechTab();
+    void buildAboutTab();
+    void buildTechTab();
 };

@@ -1,6 +1,8 @@
 #include "app/tmainform.h"
 
 #include "app/appicon.h"
+#include "app/taboutform.h"
+#include "capture/tcaptureform.h"
 #include "platform/desktopsession.h"
 #include "platform/directorylistbox.h"
 #include "platform/drivecombobox.h"
@@ -10,7 +12,8 @@
 #include "platform/screencentring.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
-#include "playback/navigationguard.h"
+#include "playback/tfullscreenform.h"
+#include "sources/turlform.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -22,8 +25,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 692;
-constexpr int kClientHeight = 432;
+constexpr int ClientWidth = 692;
+constexpr int ClientHeight = 432;
 
 QWidget* MakePanel(const char* name, QWidget* parent, const QRect& geometry)
 {
@@ -37,12 +40,11 @@ QWidget* MakePanel(const char* name, QWidget* parent, const QRect& geometry)
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
-    BuildLayout();
-    BuildMenus();
-    SetupConnections();
+    buildLayout();
+    buildMenus();
+    setupConnections();
     CurrentFLV.clear();
     AppPath = ProgramFolder();
-    MainNavigateAllowed = false;
     setAcceptDrops(true);
 }
 
@@ -52,7 +54,7 @@ TMainForm::~TMainForm()
         qApp->removeEventFilter(this);
 }
 
-void TMainForm::BuildLayout()
+void TMainForm::buildLayout()
 {
     setWindowTitle(QStringLiteral("Korvalo v1.0"));
     setWindowIcon(AppIcon());
@@ -65,7 +67,7 @@ void TMainForm::BuildLayout()
     setFont(arial);
 
     auto* client = new QWidget(this);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
     // Fixed places, worked out from each panel's docking; nothing moves at run time.
@@ -127,25 +129,45 @@ void TMainForm::BuildLayout()
     });
 }
 
-void TMainForm::CentreOnScreen()
+void TMainForm::attach(TURLForm& form)
+{
+    m_urlForm = &form;
+}
+
+void TMainForm::attach(TAboutForm& form)
+{
+    m_aboutForm = &form;
+}
+
+void TMainForm::attach(TFullScreenForm& form)
+{
+    m_fullScreenForm = &form;
+}
+
+void TMainForm::attach(TCaptureForm& form)
+{
+    m_captureForm = &form;
+}
+
+void TMainForm::centreOnScreen()
 {
     // The size is only fixed once the layout has run.
     adjustSize();
-    ScreenCentring::Centre(this);
+    ScreenCentring::centre(this);
 }
 
-void TMainForm::ChooseSource(const QString& source)
+void TMainForm::chooseSource(const QString& source)
 {
-    ChooseSource(source, DirectoryListBox1->directory());
+    chooseSource(source, DirectoryListBox1->directory());
 }
 
-void TMainForm::ChooseSource(const QString& source, const QString& folder)
+void TMainForm::chooseSource(const QString& source, const QString& folder)
 {
     CurrentFLV = source;
     m_sourceFolder = folder;
 }
 
-bool TMainForm::SomethingPlaying() const
+bool TMainForm::somethingPlaying() const
 {
     return !CurrentFLV.isEmpty() && !StatusBar1->panelText(1).isEmpty();
 }

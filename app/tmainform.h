@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -21,11 +22,15 @@ class QMenuBar;
 class QSplitter;
 class QWidgetAction;
 class StatusBar;
+class TAboutForm;
+class TCaptureForm;
+class TFullScreenForm;
+class TURLForm;
 class WebBrowser;
 
 // The main window: player area on the left, folder pane on the right, status
-// bar below. Its handlers are defined beside the behaviour they belong to
-// (app/, playback/, sources/, capture/).
+// bar below. Its handlers are defined beside the behaviour they belong to;
+// each group below names its file.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
@@ -33,89 +38,124 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Components, in their declaration order.
+    // Components other classes and the tests reach, in their declaration
+    // order; the rest are private below. Places are in the 692 x 432 client
+    // area below the menu bar.
     StatusBar* StatusBar1;
-    QWidget* Panel1;
-    QWidget* Panel2;
-    DriveComboBox* DriveComboBox1;
+    QWidget* Panel1; // folder pane, right of the player area
     DirectoryListBox* DirectoryListBox1;
-    QSplitter* Splitter1;
+    QSplitter* Splitter1; // between the folder list and the file list
     FileListBox* FileListBox1;
-    QWidget* Panel3;
-    QWidget* Panel4;
-    QWidget* Panel5;
-    QWidget* Panel6;
     QMenuBar* MainMenu1;
     QMenu* View1;
     QMenu* File1;
-    QMenu* Help1;
-    QWidget* Panel7;
     // Made when File > "Open FLV File..." is first chosen.
     OnFirstUse<QFileDialog> OpenDialog1;
     QAction* OpenFLV;
     QAction* Exit;
-    QAction* N1;
     QAction* About1;
     QMenu* Favorites;
-    QAction* AddToFavorites1;
-    QAction* N2;
+    QAction* AddToFavorites1; // in the Favorites menu
+    QAction* N2; // the separator the favourite entries follow
     QAction* FullScreen1;
     QAction* OpenURL;
     QAction* ResetandClear1;
     QAction* KorvaloHomepage1;
-    QAction* N3;
-    QMenu* Options1;
     QAction* ClearURLHistory1;
-    QAction* N4;
     QAction* AlwaysPlayFullScreen;
-    QWidget* CapturePanel;
-    WebBrowser* WebBrowser1;
+    QWidget* CapturePanel; // the player area, what "ScreenShot" takes
+    WebBrowser* WebBrowser1; // the page host filling CapturePanel
     QAction* ScreenShot1;
-    QMenu* PopupMenu1;
-    QAction* AddToFavorites2;
-    QAction* N5;
+    QMenu* PopupMenu1; // the file list's context menu
+    QAction* AddToFavorites2; // in the file list's context menu
     QAction* RefreshList1;
 
     QString CurrentFLV;
     QString AppPath;
+    // The player area may only go where the program has just sent it: set
+    // right before the program's own Navigate, cleared by the next completed
+    // document.
+    bool MainNavigateAllowed = false;
+
+    // main window -> its dialogs: each dialog made for this window hands
+    // itself over here as it is made; the one made last is the one used.
+    void attach(TURLForm& form);
+    void attach(TAboutForm& form);
+    void attach(TFullScreenForm& form);
+    void attach(TCaptureForm& form);
 
     // Chooses what plays next: CurrentFLV := source. A relative source is
     // found below `folder`, by default the folder pane's folder as it is now,
-    // before any move the choice makes.
-    void ChooseSource(const QString& source);
-    void ChooseSource(const QString& source, const QString& folder);
+    // before any move the choice makes (app/tmainform.cpp).
+    void chooseSource(const QString& source);
+    void chooseSource(const QString& source, const QString& folder);
     // Where a relative CurrentFLV is found; empty for the process's current folder.
-    const QString& SourceFolder() const { return m_sourceFolder; }
+    const QString& sourceFolder() const { return m_sourceFolder; }
+    // Something is playing: a source is chosen and the player page shows.
+    bool somethingPlaying() const;
 
-    // Start-up and shut-down.
+    // Start-up and shut-down (app/mainformlifecycle.cpp).
     // commandLineFile: the first command-line argument, played when it names a file.
     void FormCreate(const QString& commandLineFile = QString());
-    void FormClose();
     void ExitClick();
     // The session is ending or a termination signal came: the open windows
     // close and the main window closes as File > Exit closes it. Nothing
     // happens once it has closed.
-    void CloseOnSessionEnd();
+    void closeOnSessionEnd();
     // Start-up's last source: a file named on the command line plays.
-    void PlayCommandLineFile(const QString& argument);
+    void playCommandLineFile(const QString& argument);
     // True once start-up found the screen too small: the program ends at once.
     bool terminateRequested() const { return m_terminateRequested; }
 
-    // Playback in the main window.
+    // Playback in the main window (playback/mainplayback.cpp).
     void PlayFLV();
     void ResetPlayer();
+
+    // The application-wide key hook: a key pressed and released while the
+    // full-screen window shows closes it (playback/appmessage.cpp).
+    void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
+
+    // The favourite entries' sources, in the menu's order, and the part of
+    // the Favorites menu that shows them, below N2 (sources/favorites.cpp).
+    const QStringList& favoriteSources() const { return m_favoriteSources; }
+    MenuList* favoriteList() const { return m_favoriteList; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Components no other class needs, in their declaration order.
+    QWidget* Panel2; // top of the folder pane, holds the drive box
+    DriveComboBox* DriveComboBox1;
+    QWidget* Panel3; // top margin
+    QWidget* Panel4; // bottom margin, above the status bar
+    QWidget* Panel5; // left margin
+    QWidget* Panel6; // gap between the player area and the folder pane
+    QMenu* Help1;
+    QWidget* Panel7; // right margin
+    QAction* N1; // File: before Exit
+    QAction* N3; // Help: between About and the homepage
+    QMenu* Options1;
+    QAction* N4; // Options: between the history and the full-screen mark
+    QAction* N5; // file list menu: between Refresh List and Add To Favorites
+
+    // Shut-down (app/mainformlifecycle.cpp).
+    void FormClose();
+
+    // Playback's page host (playback/mainplayback.cpp).
     void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
     void WebBrowser1DocumentComplete(const QString& url);
 
-    // Full screen: View > "Full Screen (slower)" and its menu's opening.
+    // Full screen: View > "Full Screen (slower)" and its menu's opening
+    // (playback/fullscreencommands.cpp).
     void View1Click();
     void FullScreen1Click();
 
-    // The application-wide key hook: a key pressed and released while the
-    // full-screen window shows closes it.
-    void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
-
-    // The folder pane, File > "Open FLV File..." and files dropped on the window.
+    // The folder pane and File > "Open FLV File..." (sources/folderpane.cpp),
+    // files dropped on the window (sources/droppedfiles.cpp).
     void FileListBox1Click();
     void FileListBox1MouseDown(Qt::MouseButton Button, const QPoint& pos);
     void DirectoryListBox1Click();
@@ -126,56 +166,46 @@ public:
     void WMDropFiles(const QList<QUrl>& urls);
 
     // Favourites: the Favorites menu, the file list popup's "Add To Favorites"
-    // and the entries that play a stored source.
+    // and the entries that play a stored source (sources/favorites.cpp).
     void FavoritesClick();
     void AddToFavorites1Click();
     void AddToFavorites2Click();
     void ResetandClear1Click();
     // A favourite entry chosen: the favourites' order, first 0.
     void FavoriteClick(int entry);
-    // The favourite entries' sources, in the menu's order, and the part of
-    // the Favorites menu that shows them, below N2.
-    const QStringList& FavoriteSources() const { return m_favoriteSources; }
-    MenuList* FavoriteList() const { return m_favoriteList; }
 
-    // URL history: File > "Open FLV URL..." and Options > "Clear URL History".
+    // URL history: File > "Open FLV URL..." and Options > "Clear URL History"
+    // (sources/urlhistory.cpp).
     void OpenURLClick();
     void ClearURLHistory1Click();
 
-    // "ScreenShot": the player area into the capture window.
+    // "ScreenShot": the player area into the capture window (capture/screenshot.cpp).
     void ScreenShot1Click();
-    // Help: "About" and "Korvalo Homepage".
+    // Help: "About" and "Korvalo Homepage" (app/helpcommands.cpp).
     void About1Click();
     void KorvaloHomepage1Click();
 
-    // Something is playing: a source is chosen and the player page shows.
-    bool SomethingPlaying() const;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void BuildLayout();
-    void BuildMenus();
-    void SetupConnections();
-    // Each subsystem wires its own handlers (sources/).
-    void SetupFolderPaneConnections();
-    void SetupFavoritesConnections();
-    void SetupUrlConnections();
-    void SetupFullScreenConnections();
-    void SetupCaptureConnections();
-    void SetupHelpConnections();
-    void CentreOnScreen();
-    void LoadFavoriteEntries();
-    void AddFavoriteEntry(const QString& source);
-    void AddFavorite(const QString& source);
-    void BuildFavoriteList();
-    void ShowFavoriteEntries(const QStringList& sources);
-    void RestoreRecentFolder();
-    void RemoveListLeftovers();
+    // Building the window (app/tmainform.cpp, app/mainformmenus.cpp).
+    void buildLayout();
+    void buildMenus();
+    void setupConnections();
+    // Each subsystem wires its own handlers, in the files named above.
+    void setupFolderPaneConnections();
+    void setupFavoritesConnections();
+    void setupUrlConnections();
+    void setupFullScreenConnections();
+    void setupCaptureConnections();
+    void setupHelpConnections();
+    void centreOnScreen();
+    // Favourites (sources/favorites.cpp).
+    void loadFavoriteEntries();
+    void addFavoriteEntry(const QString& source);
+    void addFavorite(const QString& source);
+    void buildFavoriteList();
+    void showFavoriteEntries(const QStringList& sources);
+    // Start-up (app/mainformlifecycle.cpp).
+    void restoreRecentFolder();
+    void removeListLeftovers();
 
     // The path last chosen in OpenDialog1, offered again the next time.
     QString m_lastOpenedFLV;
@@ -187,4 +217,9 @@ private:
     QStringList m_favoriteSources;
     MenuList* m_favoriteList = nullptr;
     QWidgetAction* m_favoriteListEntry = nullptr;
+    // Null until made, and again once deleted.
+    QPointer<TURLForm> m_urlForm;
+    QPointer<TAboutForm> m_aboutForm;
+    QPointer<TFullScreenForm> m_fullScreenForm;
+    QPointer<TCaptureForm> m_captureForm;
 };

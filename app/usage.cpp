@@ -10,7 +10,7 @@ std::optional<std::string> CommandLineInformation(int argc, const char* const ar
         return std::nullopt;
     // Only these exact words: any other text, ./--help included, names a file.
     if (std::strcmp(argv[1], "--version") == 0)
-        return std::string("Korvalo ") + kKorvaloVersion + "\n";
+        return std::string("Korvalo ") + KorvaloVersion + "\n";
     if (std::strcmp(argv[1], "--help") == 0)
         return std::string("Usage: korvalo [FILE]\n"
                            "A small player for Flash Video (FLV) files. FILE, when it exists, plays at once.\n"

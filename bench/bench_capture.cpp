@@ -5,7 +5,6 @@
 // figure is a whole process: start, reading a PPM, encoding, writing).
 // Run it under an X server, e.g. xvfb-run. Goals: window shown within 100 ms;
 // JPEG write no slower than convert.
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
@@ -25,11 +24,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kRuns = 15;
+constexpr int Runs = 15;
 
 bool Run(const QString& program, const QStringList& arguments)
 {
@@ -57,6 +57,9 @@ void Pump(int ms)
 // Closes the capture window once it has painted its picture and notes when.
 class FirstPaint : public QObject {
 public:
+    explicit FirstPaint(TCaptureForm& capture) : capture(capture) {}
+
+    TCaptureForm& capture;
     QElapsedTimer clock;
     double ms = -1;
 
@@ -65,19 +68,19 @@ protected:
     {
         if (event->type() == QEvent::Paint && ms < 0) {
             ms = double(clock.nsecsElapsed()) / 1e6;
-            QTimer::singleShot(0, CaptureForm, &QWidget::close);
+            QTimer::singleShot(0, &capture, &QWidget::close);
         }
         return QObject::eventFilter(watched, event);
     }
 };
 
-double ScreenShotToShown()
+double ScreenShotToShown(TMainForm& form, TCaptureForm& capture)
 {
-    FirstPaint paint;
-    CaptureForm->Image1->installEventFilter(&paint);
+    FirstPaint paint(capture);
+    capture.Image1->installEventFilter(&paint);
     paint.clock.start();
-    MainForm->ScreenShot1->trigger();
-    CaptureForm->Image1->removeEventFilter(&paint);
+    form.ScreenShot1->trigger();
+    capture.Image1->removeEventFilter(&paint);
     Pump(100);
     return paint.ms;
 }
@@ -99,47 +102,47 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    MainForm = new TMainForm;
-    MainForm->AppPath = dir.path() + "/";
-    CaptureForm = new TCaptureForm(MainForm);
-    MainForm->show();
-    MainForm->CurrentFLV = clip;
-    MainForm->PlayFLV();
+    auto form = std::make_unique<TMainForm>();
+    form->AppPath = dir.path() + "/";
+    auto* capture = new TCaptureForm(*form);
+    form->show();
+    form->CurrentFLV = clip;
+    form->PlayFLV();
     for (int waited = 0; waited < 200; ++waited) {
-        if (MainForm->WebBrowser1->movie() && MainForm->WebBrowser1->movie()->framesRendered() > 10)
+        if (form->WebBrowser1->movie() && form->WebBrowser1->movie()->framesRendered() > 10)
             break;
         Pump(50);
     }
-    if (!MainForm->SomethingPlaying() || !MainForm->WebBrowser1->movie()
-        || MainForm->WebBrowser1->movie()->framesRendered() == 0) {
+    if (!form->somethingPlaying() || !form->WebBrowser1->movie()
+        || form->WebBrowser1->movie()->framesRendered() == 0) {
         std::fprintf(stderr, "the movie did not play (is there an X server?)\n");
         return 1;
     }
 
-    const double firstShown = ScreenShotToShown();
+    const double firstShown = ScreenShotToShown(*form, *capture);
     std::vector<double> shownTimes;
-    for (int i = 0; i < kRuns; ++i)
-        shownTimes.push_back(ScreenShotToShown());
+    for (int i = 0; i < Runs; ++i)
+        shownTimes.push_back(ScreenShotToShown(*form, *capture));
     std::sort(shownTimes.begin(), shownTimes.end());
     const double shownMedian = shownTimes[shownTimes.size() / 2];
 
-    const QImage picture = CaptureForm->Image1->picture();
+    const QImage picture = capture->Image1->picture();
     const QString jpeg = dir.filePath("shot.jpg");
     const QString bmp = dir.filePath("shot.bmp");
     QByteArray bytes;
-    const double jpegEncode = MedianMs(kRuns, [&] { bytes = EncodeJpeg(picture, 100); });
-    const double jpegTotal = MedianMs(kRuns, [&] { ReplaceFileAtomically(jpeg, EncodeJpeg(picture, 100)); });
+    const double jpegEncode = MedianMs(Runs, [&] { bytes = EncodeJpeg(picture, 100); });
+    const double jpegTotal = MedianMs(Runs, [&] { ReplaceFileAtomically(jpeg, EncodeJpeg(picture, 100)); });
     const qsizetype jpegSize = bytes.size();
-    const double bmpEncode = MedianMs(kRuns, [&] { bytes = EncodeBmp(picture); });
-    const double bmpTotal = MedianMs(kRuns, [&] { ReplaceFileAtomically(bmp, EncodeBmp(picture)); });
+    const double bmpEncode = MedianMs(Runs, [&] { bytes = EncodeBmp(picture); });
+    const double bmpTotal = MedianMs(Runs, [&] { ReplaceFileAtomically(bmp, EncodeBmp(picture)); });
 
     const QString ppm = dir.filePath("shot.ppm");
     picture.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
     bool convertRan = true;
-    const double convertJpeg = MedianMs(kRuns, [&] {
+    const double convertJpeg = MedianMs(Runs, [&] {
         convertRan &= Run("convert", {ppm, "-quality", "100", dir.filePath("convert.jpg")});
     });
-    const double convertBmp = MedianMs(kRuns, [&] {
+    const double convertBmp = MedianMs(Runs, [&] {
         convertRan &= Run("convert", {ppm, "-type", "TrueColor", "BMP3:" + dir.filePath("convert.bmp")});
     });
     if (!convertRan) {
@@ -148,7 +151,7 @@ int main(int argc, char* argv[])
     }
 
     std::printf("ScreenShot while a 640x360 H.264 FLV plays; picture %dx%d; median of %d runs\n", picture.width(),
-                picture.height(), kRuns);
+                picture.height(), Runs);
     std::printf("%-34s %10.1f ms   goal: <= 100 ms (%s)\n", "click to capture window shown", shownMedian,
                 Verdict(shownMedian <= 100));
     std::printf("%-34s %10.1f ms\n", "  the first time", firstShown);
@@ -158,8 +161,5 @@ int main(int argc, char* argv[])
                 static_cast<long long>(jpegSize));
     std::printf("%-34s %7.1f ms %7.1f ms %7.1f ms\n", "bitmap, 24 bits", bmpEncode, bmpTotal, convertBmp);
     std::printf("(\"+ write\" includes flushing the file to disk before it replaces the old one)\n");
-    CaptureForm = nullptr;
-    delete MainForm;
-    MainForm = nullptr;
     return 0;
 }

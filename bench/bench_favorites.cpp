@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kFavorites = 10000;
-constexpr int kRuns = 7;
+constexpr int FavoriteCount = 10000;
+constexpr int Runs = 7;
 
 // Every question answered Yes, nothing shown.
 class SilentDialogs : public Dialogs {
@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
     QTemporaryDir none;
     QTemporaryDir many;
     QStringList favorites;
-    for (int i = 0; i < kFavorites; ++i) {
+    for (int i = 0; i < FavoriteCount; ++i) {
         favorites.append(i % 10 == 0 ? QStringLiteral("http://media.example.org/clips/%1/clip.flv").arg(i)
                                      : QStringLiteral("/home/ann/Videos/folder %1/clip & part %1.flv").arg(i));
     }
@@ -93,15 +93,15 @@ int main(int argc, char* argv[])
     std::vector<double> againOpen;
     std::vector<double> addOne;
     std::vector<double> reset;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < Runs; ++run) {
         double ms = 0;
         StartUp(none.path(), &ms);
         startNone.push_back(ms);
         std::unique_ptr<TMainForm> form = StartUp(many.path(), &ms);
         startMany.push_back(ms);
-        if (form->FavoriteSources().size() != kFavorites) {
-            std::fprintf(stderr, "expected %d entries, found %lld\n", kFavorites,
-                         static_cast<long long>(form->FavoriteSources().size()));
+        if (form->favoriteSources().size() != FavoriteCount) {
+            std::fprintf(stderr, "expected %d entries, found %lld\n", FavoriteCount,
+                         static_cast<long long>(form->favoriteSources().size()));
             return 1;
         }
         firstOpen.push_back(OpenMenu(form->Favorites));
@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
         timer.start();
         form->AddToFavorites1->trigger();
         addOne.push_back(Ms(timer));
-        if (form->FavoriteSources().size() != kFavorites + 1) {
+        if (form->favoriteSources().size() != FavoriteCount + 1) {
             std::fprintf(stderr, "the favourite was not added\n");
             return 1;
         }
@@ -123,8 +123,8 @@ int main(int argc, char* argv[])
         timer.restart();
         form->ResetandClear1->trigger();
         reset.push_back(Ms(timer));
-        if (!form->FavoriteSources().isEmpty()) {
-            std::fprintf(stderr, "reset left %lld entries\n", static_cast<long long>(form->FavoriteSources().size()));
+        if (!form->favoriteSources().isEmpty()) {
+            std::fprintf(stderr, "reset left %lld entries\n", static_cast<long long>(form->favoriteSources().size()));
             return 1;
         }
         WriteTextList(many.filePath("Favorites.dat"), favorites);
@@ -132,12 +132,12 @@ int main(int argc, char* argv[])
 
     const double extra = Median(startMany) - Median(startNone);
     std::printf("start-up, no favourites:        %8.1f ms\n", Median(startNone));
-    std::printf("start-up, %d favourites:     %8.1f ms  (+%.1f ms; goal <= 150 ms: %s)\n", kFavorites,
+    std::printf("start-up, %d favourites:     %8.1f ms  (+%.1f ms; goal <= 150 ms: %s)\n", FavoriteCount,
                 Median(startMany), extra, extra <= 150 ? "met" : "NOT met");
     std::printf("open Favorites menu, first time: %7.1f ms\n", Median(firstOpen));
     std::printf("open Favorites menu, again:      %7.1f ms\n", Median(againOpen));
-    std::printf("add a favourite to %d:       %7.1f ms\n", kFavorites, Median(addOne));
-    std::printf("reset and clear %d:          %7.1f ms\n", kFavorites, Median(reset));
+    std::printf("add a favourite to %d:       %7.1f ms\n", FavoriteCount, Median(addOne));
+    std::printf("reset and clear %d:          %7.1f ms\n", FavoriteCount, Median(reset));
 
     // Scale: 100,000 favourites at start-up, and a menu of 10,000 entries of
     // 1 kB each opened, both beside an empty Favorites.dat in this run.
@@ -150,7 +150,7 @@ int main(int argc, char* argv[])
     WriteTextList(large.filePath("Favorites.dat"), hundredThousand);
     QTemporaryDir wide;
     QStringList longOnes;
-    for (int i = 0; i < kFavorites; ++i)
+    for (int i = 0; i < FavoriteCount; ++i)
         longOnes.append(QStringLiteral("/home/ann/%1/clip %2.flv").arg(QString(1000, QLatin1Char('v'))).arg(i));
     WriteTextList(wide.filePath("Favorites.dat"), longOnes);
 
@@ -159,8 +159,8 @@ int main(int argc, char* argv[])
     double wideMs = 0;
     StartUp(empty.path(), &emptyMs);
     std::unique_ptr<TMainForm> largeForm = StartUp(large.path(), &largeMs);
-    const bool largeKept = largeForm->FavoriteSources() == hundredThousand
-        && largeForm->FavoriteList()->count() == 100000 && largeForm->FavoriteList()->text(54321) == hundredThousand[54321];
+    const bool largeKept = largeForm->favoriteSources() == hundredThousand
+        && largeForm->favoriteList()->count() == 100000 && largeForm->favoriteList()->text(54321) == hundredThousand[54321];
     largeForm.reset();
     std::unique_ptr<TMainForm> wideForm = StartUp(wide.path(), &wideMs);
     const double wideOpen = OpenMenu(wideForm->Favorites);

@@ -30,14 +30,14 @@
 
 namespace {
 
-constexpr int kFiles = 100000;
-constexpr int kRuns = 11;
+constexpr int FileCount = 100000;
+constexpr int Runs = 11;
 
 bool MakeFolder(const QByteArray& folder, int flvFiles)
 {
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < FileCount; ++i) {
         QByteArray name = folder + "/file " + QByteArray::number(i);
-        if (i % (kFiles / flvFiles) == 0)
+        if (i % (FileCount / flvFiles) == 0)
             name += (i % 7 == 0) ? ".FLV" : ".flv";
         else
             name += (i % 3 == 0) ? ".flv.txt" : ".mp4";
@@ -75,12 +75,12 @@ std::vector<std::string> PlainReaddir(const char* folder)
     return names;
 }
 
-// Prints the figures for one folder of kFiles files, flvFiles of them FLV.
+// Prints the figures for one folder of FileCount files, flvFiles of them FLV.
 int RunCase(int flvFiles)
 {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_filelist-XXXXXX"));
     const QByteArray folder = QFile::encodeName(dir.path());
-    std::printf("making %d files in %s ...\n", kFiles, folder.constData());
+    std::printf("making %d files in %s ...\n", FileCount, folder.constData());
     if (!dir.isValid() || !MakeFolder(folder, flvFiles)) {
         std::printf("could not make the folder\n");
         return 1;
@@ -94,13 +94,13 @@ int RunCase(int flvFiles)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     size_t plainCount = 0;
-    const double plainMs = MedianMs(kRuns, [&] { plainCount = PlainReaddir(folder.constData()).size(); });
+    const double plainMs = MedianMs(Runs, [&] { plainCount = PlainReaddir(folder.constData()).size(); });
     qsizetype readerCount = 0;
-    const double readerMs = MedianMs(kRuns, [&] { readerCount = ReadFlvFileNames(dir.path()).size(); });
+    const double readerMs = MedianMs(Runs, [&] { readerCount = ReadFlvFileNames(dir.path()).size(); });
     // What the window waits for (the list's own thread), and how long until
     // the names show, a big folder's read on the worker thread included.
     double longestStallMs = 0;
-    const double listMs = MedianMs(kRuns, [&] {
+    const double listMs = MedianMs(Runs, [&] {
         QElapsedTimer stall;
         stall.start();
         list.reread();
@@ -114,11 +114,11 @@ int RunCase(int flvFiles)
         }
     });
     qsizetype qdirCount = 0;
-    const double qdirMs = MedianMs(kRuns, [&] {
+    const double qdirMs = MedianMs(Runs, [&] {
         qdirCount = QDir(dir.path()).entryList({QStringLiteral("*.flv")}, QDir::Files, QDir::Name | QDir::IgnoreCase).size();
     });
 
-    std::printf("folder: %d files, %d FLV (median of %d runs)\n", kFiles, flvFiles, kRuns);
+    std::printf("folder: %d files, %d FLV (median of %d runs)\n", FileCount, flvFiles, Runs);
     std::printf("plain readdir + sort:           %8.2f ms  (%zu files)\n", plainMs, plainCount);
     std::printf("folder reader alone:            %8.2f ms  (%lld files)\n", readerMs, static_cast<long long>(readerCount));
     std::printf("FileListBox re-read and shown:  %8.2f ms  (%d files)\n", listMs, list.count());
@@ -136,5 +136,5 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return RunCase(1000) || RunCase(kFiles);
+    return RunCase(1000) || RunCase(FileCount);
 }

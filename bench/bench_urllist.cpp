@@ -4,7 +4,6 @@
 // Then an address whose server accepts and never answers: the longest stall
 // of the event loop while libmpv waits (goal under 250 ms) and how long the
 // dialog takes to open another address in its place (goal under 2 s).
-#include "app/forms.h"
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
 #include "platform/moviewidget.h"
@@ -28,7 +27,7 @@
 
 namespace {
 
-constexpr int kAddresses = 1000000;
+constexpr int AddressCount = 1000000;
 
 struct Figures {
     double show = 0;
@@ -38,41 +37,41 @@ struct Figures {
     bool inOrder = true;
 };
 
-Figures Measure(const QString& folder, const QStringList& expected)
+Figures Measure(TMainForm& form, TURLForm& urlForm, const QString& folder, const QStringList& expected)
 {
     Figures figures;
-    MainForm->AppPath = folder + "/";
-    figures.show = MedianMs(3, [] {
-        URLForm->show();
+    form.AppPath = folder + "/";
+    figures.show = MedianMs(3, [&] {
+        urlForm.show();
         QCoreApplication::processEvents();
-        URLForm->hide();
+        urlForm.hide();
     });
-    auto dropDown = [] {
-        URLForm->URLCombo->showPopup();
+    auto dropDown = [&] {
+        urlForm.URLCombo->showPopup();
         QCoreApplication::processEvents();
-        URLForm->URLCombo->hidePopup();
+        urlForm.URLCombo->hidePopup();
         QCoreApplication::processEvents();
     };
     // Each showing reads the list anew, so each first drop-down counts.
-    URLForm->show();
+    urlForm.show();
     QCoreApplication::processEvents();
     figures.firstDropDown = MedianMs(1, dropDown);
     figures.dropDown = MedianMs(3, dropDown);
-    figures.entries = URLForm->URLCombo->count();
+    figures.entries = urlForm.URLCombo->count();
     for (int i = 0; i < expected.size() && figures.inOrder; i += 9973)
-        figures.inOrder = URLForm->URLCombo->itemText(i) == expected[i];
-    URLForm->hide();
+        figures.inOrder = urlForm.URLCombo->itemText(i) == expected[i];
+    urlForm.hide();
     return figures;
 }
 
 // File > "Open FLV URL..." with text typed and Open clicked.
-void OpenAddress(const QString& text)
+void OpenAddress(TMainForm& form, TURLForm& urlForm, const QString& text)
 {
-    QTimer::singleShot(0, URLForm, [text] {
-        URLForm->URLCombo->setEditText(text);
-        URLForm->Open->click();
+    QTimer::singleShot(0, &urlForm, [&urlForm, text] {
+        urlForm.URLCombo->setEditText(text);
+        urlForm.Open->click();
     });
-    MainForm->OpenURL->trigger();
+    form.OpenURL->trigger();
 }
 
 struct Stall {
@@ -82,14 +81,14 @@ struct Stall {
     bool nextShown = false;
 };
 
-Stall MeasureHangingServer(const QString& folder)
+Stall MeasureHangingServer(TMainForm& form, TURLForm& urlForm, const QString& folder)
 {
     Stall stall;
-    MainForm->AppPath = folder + "/";
+    form.AppPath = folder + "/";
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost))
         return stall;
-    OpenAddress(QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort()));
+    OpenAddress(form, urlForm, QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort()));
     QElapsedTimer clock;
     clock.start();
     while (!server.hasPendingConnections() && clock.elapsed() < 10000)
@@ -107,11 +106,11 @@ Stall MeasureHangingServer(const QString& folder)
     QTimer::singleShot(1500, &watching, &QEventLoop::quit);
     watching.exec();
     tick.stop();
-    stall.stillWaiting = MainForm->WebBrowser1->movie()->message().isEmpty();
+    stall.stillWaiting = form.WebBrowser1->movie()->message().isEmpty();
 
     const QString next = QStringLiteral("http://127.0.0.1:9/next.flv");
-    stall.nextOpenMs = MedianMs(1, [&] { OpenAddress(next); });
-    stall.nextShown = MainForm->WebBrowser1->movie()->source() == next;
+    stall.nextOpenMs = MedianMs(1, [&] { OpenAddress(form, urlForm, next); });
+    stall.nextShown = form.WebBrowser1->movie()->source() == next;
     return stall;
 }
 
@@ -122,38 +121,37 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    MainForm = new TMainForm;
-    URLForm = new TURLForm(MainForm);
+    TMainForm form;
+    auto* urlForm = new TURLForm(form);
 
     QTemporaryDir none;
     QTemporaryDir many;
     WriteTextList(none.filePath("Url.dat"), {});
     QStringList addresses;
-    addresses.reserve(kAddresses);
-    for (int i = 0; i < kAddresses; ++i)
+    addresses.reserve(AddressCount);
+    for (int i = 0; i < AddressCount; ++i)
         addresses.append(QStringLiteral("http://media.example.org/clips/%1/clip %1.flv").arg(i));
     WriteTextList(many.filePath("Url.dat"), addresses);
 
-    const Figures empty = Measure(none.path(), {});
-    const Figures full = Measure(many.path(), addresses);
+    const Figures empty = Measure(form, *urlForm, none.path(), {});
+    const Figures full = Measure(form, *urlForm, many.path(), addresses);
     std::printf("URL dialog shown, empty Url.dat:      %8.1f ms\n", empty.show);
-    std::printf("URL dialog shown, %d addresses: %8.1f ms\n", kAddresses, full.show);
+    std::printf("URL dialog shown, %d addresses: %8.1f ms\n", AddressCount, full.show);
     std::printf("list dropped down first, empty:       %8.1f ms\n", empty.firstDropDown);
-    std::printf("list dropped down first, %d:    %8.1f ms  (goal <= 200 ms: %s)\n", kAddresses, full.firstDropDown,
+    std::printf("list dropped down first, %d:    %8.1f ms  (goal <= 200 ms: %s)\n", AddressCount, full.firstDropDown,
                 full.firstDropDown <= 200 ? "met" : "NOT met");
-    std::printf("list dropped down again, %d:    %8.1f ms\n", kAddresses, full.dropDown);
+    std::printf("list dropped down again, %d:    %8.1f ms\n", AddressCount, full.dropDown);
     std::printf("entries listed: %d, in order: %s\n", full.entries, full.inOrder ? "yes" : "NO");
 
     QTemporaryDir stalled;
-    const Stall stall = MeasureHangingServer(stalled.path());
+    const Stall stall = MeasureHangingServer(form, *urlForm, stalled.path());
     std::printf("event loop's longest stall, server silent: %5lld ms  (goal < 250 ms: %s)\n",
                 static_cast<long long>(stall.longestGapMs), stall.longestGapMs < 250 ? "met" : "NOT met");
     std::printf("next address opened in its place:  %8.1f ms  (goal < 2000 ms: %s)\n", stall.nextOpenMs,
                 stall.nextOpenMs < 2000 ? "met" : "NOT met");
-    DestroyForms();
     const bool stallSound = stall.stillWaiting && stall.nextShown;
     if (!stallSound)
         std::printf("silent server: still waiting %s, next address shown %s\n", stall.stillWaiting ? "yes" : "NO",
                     stall.nextShown ? "yes" : "NO");
-    return full.entries == kAddresses && full.inOrder && stallSound ? 0 : 1;
+    return full.entries == AddressCount && full.inOrder && stallSound ? 0 : 1;
 }

@@ -1,6 +1,5 @@
 #include "app/tmainform.h"
 
-#include "app/forms.h"
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
 #include "platform/handlerguard.h"
@@ -30,18 +29,18 @@ QImage PanelPicture(QWidget* panel)
 void TMainForm::ScreenShot1Click()
 {
     // Silent when nothing plays: no source chosen, or the blank page showing.
-    if (!SomethingPlaying())
+    if (!somethingPlaying())
         return;
     if (isVisible() && isEnabled()) {
         raise();
         activateWindow();
     }
-    CaptureForm->Image1->setPicture(PanelPicture(CapturePanel));
+    m_captureForm->Image1->setPicture(PanelPicture(CapturePanel));
     // Playback goes on while the window is open.
-    CaptureForm->exec();
+    m_captureForm->exec();
 }
 
-void TMainForm::SetupCaptureConnections()
+void TMainForm::setupCaptureConnections()
 {
     connect(ScreenShot1, &QAction::triggered, this, Guarded(this, &TMainForm::ScreenShot1Click));
 }

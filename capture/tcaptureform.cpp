@@ -1,6 +1,5 @@
 #include "capture/tcaptureform.h"
 
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/typedsavedialog.h"
@@ -21,13 +20,14 @@
 
 namespace {
 
-const QString kJpegFilter = QStringLiteral("JPG File (*.jpg)");
-const QString kBitmapFilter = QStringLiteral("Bitmap File (*.bmp)");
-constexpr int kJpegQuality = 100;
+const QString JpegFilter = QStringLiteral("JPG File (*.jpg)");
+const QString BitmapFilter = QStringLiteral("Bitmap File (*.bmp)");
+constexpr int JpegQuality = 100;
 
 } // namespace
 
-TCaptureForm::TCaptureForm(QWidget* parent) : FixedDialog(parent, 517, 411, "MS Sans Serif", 11)
+TCaptureForm::TCaptureForm(TMainForm& mainForm)
+    : FixedDialog(&mainForm, 517, 411, "MS Sans Serif", 11), m_mainForm(mainForm)
 {
     setObjectName(QStringLiteral("CaptureForm"));
     setWindowTitle(QStringLiteral("Screen Capture"));
@@ -42,7 +42,7 @@ TCaptureForm::TCaptureForm(QWidget* parent) : FixedDialog(parent, 517, 411, "MS 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     CopyToClipbpard1 = Edit1->addAction(QStringLiteral("Copy To Clipbpard"));
     CopyToClipbpard1->setObjectName(QStringLiteral("CopyToClipbpard1"));
-    QWidget* client = PutMenuBarAboveClient(MainMenu1);
+    QWidget* client = putMenuBarAboveClient(MainMenu1);
 
     StatusBar1 = new QStatusBar(client);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -52,27 +52,28 @@ TCaptureForm::TCaptureForm(QWidget* parent) : FixedDialog(parent, 517, 411, "MS 
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 517, 392);
 
-    BuildSaveDialog();
+    buildSaveDialog();
 
     connect(SaveAs1, &QAction::triggered, this, Guarded(this, &TCaptureForm::SaveAs1Click));
     connect(CopyToClipbpard1, &QAction::triggered, this, Guarded(this, &TCaptureForm::CopyToClipbpard1Click));
+    m_mainForm.attach(*this);
 }
 
-void TCaptureForm::BuildSaveDialog()
+void TCaptureForm::buildSaveDialog()
 {
     SaveDialog1 = new TypedSaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setNameFilters({kJpegFilter, kBitmapFilter});
+    SaveDialog1->setNameFilters({JpegFilter, BitmapFilter});
     SaveDialog1->setSizeGripEnabled(true);
-    m_lastFilter = kJpegFilter;
+    m_lastFilter = JpegFilter;
 }
 
-bool TCaptureForm::RunSaveDialog()
+bool TCaptureForm::runSaveDialog()
 {
     if (!m_lastFile.isEmpty())
         SaveDialog1->selectFile(m_lastFile);
-    else if (MainForm)
-        SaveDialog1->setDirectory(MainForm->DirectoryListBox1->directory());
+    else
+        SaveDialog1->setDirectory(m_mainForm.DirectoryListBox1->directory());
     SaveDialog1->selectNameFilter(m_lastFilter);
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return false;
@@ -83,13 +84,13 @@ bool TCaptureForm::RunSaveDialog()
 
 void TCaptureForm::SaveAs1Click()
 {
-    if (!RunSaveDialog())
+    if (!runSaveDialog())
         return;
     // The chosen type alone decides the format, whatever the name says. The
     // file is encoded first and then replaces the old one whole, so a failure
     // leaves the old file as it was and no part of the new one.
     const QImage& picture = Image1->picture();
-    const QByteArray bytes = m_lastFilter == kBitmapFilter ? EncodeBmp(picture) : EncodeJpeg(picture, kJpegQuality);
+    const QByteArray bytes = m_lastFilter == BitmapFilter ? EncodeBmp(picture) : EncodeJpeg(picture, JpegQuality);
     if (bytes.isEmpty() || !ReplaceFileAtomically(m_lastFile, bytes))
         ShowMessage(QStringLiteral("Unable To Save File"));
 }

@@ -10,6 +10,7 @@ class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class TMainForm;
 
 // The capture window: the last screenshot of the player area, which the user
 // saves as a JPEG or bitmap file or copies to the clipboard.
@@ -17,11 +18,13 @@ class TCaptureForm : public FixedDialog {
     Q_OBJECT
 
 public:
-    explicit TCaptureForm(QWidget* parent = nullptr);
+    // capture window -> main window: the folder pane's folder is where the
+    // first save is proposed.
+    explicit TCaptureForm(TMainForm& mainForm);
 
     // Components, in their declaration order.
-    QStatusBar* StatusBar1;
-    ImageBox* Image1;
+    QStatusBar* StatusBar1; // empty, below the picture
+    ImageBox* Image1; // the screenshot
     QMenuBar* MainMenu1;
     QMenu* File1;
     QAction* SaveAs1;
@@ -29,15 +32,15 @@ public:
     QAction* CopyToClipbpard1;
     QFileDialog* SaveDialog1;
 
+private:
     void SaveAs1Click();
     void CopyToClipbpard1Click();
-
-private:
-    void BuildSaveDialog();
+    void buildSaveDialog();
     // Runs SaveDialog1 where it was left, or in the folder pane's folder the
     // first time; false when cancelled.
-    bool RunSaveDialog();
+    bool runSaveDialog();
 
+    TMainForm& m_mainForm;
     // The file and file type last chosen, proposed again for the whole run.
     QString m_lastFile;
     QString m_lastFilter;

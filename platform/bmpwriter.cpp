@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kFileHeaderSize = 14;
-constexpr int kInfoHeaderSize = 40;
+constexpr int FileHeaderSize = 14;
+constexpr int InfoHeaderSize = 40;
 
 class LittleEndianWriter {
 public:
@@ -38,7 +38,7 @@ QByteArray EncodeBmp(const QImage& picture)
     const qint64 height = rgb.height();
     const qint64 stride = (width * 3 + 3) / 4 * 4;
     const qint64 dataSize = stride * height;
-    const qint64 fileSize = kFileHeaderSize + kInfoHeaderSize + dataSize;
+    const qint64 fileSize = FileHeaderSize + InfoHeaderSize + dataSize;
     if (fileSize > std::numeric_limits<std::uint32_t>::max())
         return {};
 
@@ -47,8 +47,8 @@ QByteArray EncodeBmp(const QImage& picture)
     header.u16(0x4D42); // "BM"
     header.u32(std::uint32_t(fileSize));
     header.u32(0); // reserved
-    header.u32(kFileHeaderSize + kInfoHeaderSize);
-    header.u32(kInfoHeaderSize);
+    header.u32(FileHeaderSize + InfoHeaderSize);
+    header.u32(InfoHeaderSize);
     header.u32(std::uint32_t(width));
     header.u32(std::uint32_t(height)); // positive: bottom-up rows
     header.u16(1);                     // planes
@@ -60,7 +60,7 @@ QByteArray EncodeBmp(const QImage& picture)
     header.u32(0); // no colour table
     header.u32(0);
 
-    char* rows = bytes.data() + kFileHeaderSize + kInfoHeaderSize;
+    char* rows = bytes.data() + FileHeaderSize + InfoHeaderSize;
     for (qint64 y = 0; y < height; ++y) {
         const uchar* source = rgb.constScanLine(int(height - 1 - y));
         char* target = rows + y * stride;

@@ -7,7 +7,7 @@
 namespace {
 
 // Drawn on a 14 x 14 grid.
-constexpr int kSize = 14;
+constexpr int Size = 14;
 
 void DrawSpeaker(QPainter& painter)
 {
@@ -58,7 +58,7 @@ void Draw(QPainter& painter, ControlGlyph glyph, const QColor& colour)
 
 QPixmap Render(ControlGlyph glyph, const QColor& colour, int scale)
 {
-    QPixmap pixmap(kSize * scale, kSize * scale);
+    QPixmap pixmap(Size * scale, Size * scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

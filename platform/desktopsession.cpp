@@ -25,7 +25,7 @@ std::optional<QList<HeldMessage>> Held;
 QtMessageHandler Previous = nullptr;
 bool PlatformChosen = false;
 
-constexpr char kPlatformVariable[] = "QT_QPA_PLATFORM";
+constexpr char PlatformVariable[] = "QT_QPA_PLATFORM";
 
 QByteArray Variable(const char* name)
 {
@@ -78,16 +78,16 @@ DisplayOpening::DisplayOpening()
     Previous = qInstallMessageHandler(HoldMessage);
     // Qt would take Wayland first on a Wayland desktop, where its plugin is
     // installed; the order here does not hang on that.
-    PlatformChosen = qEnvironmentVariableIsEmpty(kPlatformVariable);
+    PlatformChosen = qEnvironmentVariableIsEmpty(PlatformVariable);
     if (PlatformChosen)
-        qputenv(kPlatformVariable, "xcb;wayland");
+        qputenv(PlatformVariable, "xcb;wayland");
 }
 
 DisplayOpening::~DisplayOpening()
 {
     // Programs started from Korvalo choose for themselves.
     if (PlatformChosen)
-        qunsetenv(kPlatformVariable);
+        qunsetenv(PlatformVariable);
     qInstallMessageHandler(Previous);
     // That no X server answered is no news once Wayland has.
     const bool fellBack = PlatformChosen && QGuiApplication::platformName() != QLatin1String("xcb");

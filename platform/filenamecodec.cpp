@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr char16_t kEscapeBase = 0xDC00;
+constexpr char16_t EscapeBase = 0xDC00;
 
 bool IsContinuation(unsigned char byte)
 {
@@ -69,7 +69,7 @@ void AppendUtf8(QByteArray& out, char32_t value)
 
 bool IsEscapedByte(char16_t unit)
 {
-    return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+    return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
 }
 
 } // namespace
@@ -108,7 +108,7 @@ QString DecodeFileName(QByteArrayView bytes)
         char32_t codePoint = 0;
         const int length = ValidSequence(data, size, i, &codePoint);
         if (length == 0) {
-            name.append(QChar(char16_t(kEscapeBase + data[i])));
+            name.append(QChar(char16_t(EscapeBase + data[i])));
             ++i;
             continue;
         }
@@ -140,7 +140,7 @@ QByteArray EncodeFileName(QStringView name)
             AppendUtf8(bytes, QChar::surrogateToUcs4(unit, name[i + 1].unicode()));
             ++i;
         } else if (IsEscapedByte(unit)) {
-            bytes.append(char(unit - kEscapeBase));
+            bytes.append(char(unit - EscapeBase));
         } else if (QChar::isSurrogate(unit)) {
             AppendUtf8(bytes, 0xFFFD);
         } else {

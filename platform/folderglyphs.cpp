@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int kSize = 16;
+constexpr int Size = 16;
 
 QIcon Draw(const std::function<void(QPainter&)>& paint)
 {
-    QPixmap pixmap(kSize, kSize);
+    QPixmap pixmap(Size, Size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

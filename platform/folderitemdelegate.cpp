@@ -3,14 +3,14 @@
 #include <algorithm>
 
 namespace {
-constexpr int kIndentStep = 7;
+constexpr int IndentStep = 7;
 // Deep folders stop moving right, so their names still fit the narrow pane.
-constexpr int kMaxIndentLevel = 12;
+constexpr int MaxIndentLevel = 12;
 } // namespace
 
 int FolderItemDelegate::indent(const QModelIndex& index)
 {
-    return std::clamp(index.data(IndentRole).toInt(), 0, kMaxIndentLevel) * kIndentStep;
+    return std::clamp(index.data(IndentRole).toInt(), 0, MaxIndentLevel) * IndentStep;
 }
 
 void FolderItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -8,10 +8,10 @@
 MaximiseRefusal::MaximiseRefusal(QWidget* window) : QObject(window), m_window(window)
 {
     window->installEventFilter(this);
-    Follow(window->windowHandle());
+    follow(window->windowHandle());
 }
 
-void MaximiseRefusal::Follow(QWindow* handle)
+void MaximiseRefusal::follow(QWindow* handle)
 {
     if (!handle || handle == m_followed)
         return;
@@ -19,11 +19,11 @@ void MaximiseRefusal::Follow(QWindow* handle)
         m_followed->removeEventFilter(this);
     m_followed = handle;
     m_stage = Stage::None;
-    connect(handle, &QWindow::windowStateChanged, this, &MaximiseRefusal::Asked);
+    connect(handle, &QWindow::windowStateChanged, this, &MaximiseRefusal::asked);
     handle->installEventFilter(this);
 }
 
-void MaximiseRefusal::Asked(Qt::WindowState state)
+void MaximiseRefusal::asked(Qt::WindowState state)
 {
     // Told as the request leaves, before the compositor answers: the frame
     // that answers it may then be of the size it gives.
@@ -35,13 +35,13 @@ void MaximiseRefusal::Asked(Qt::WindowState state)
     m_followed->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-void MaximiseRefusal::Granted(Qt::WindowStates states)
+void MaximiseRefusal::granted(Qt::WindowStates states)
 {
     if (m_stage == Stage::Asked && (states & Qt::WindowMaximized)) {
         // Asked back once a frame of the granted size has gone out: weston
         // ignores it before, and keeps the window maximised.
         m_stage = Stage::Granted;
-        QTimer::singleShot(kFrameWaitMs, this, &MaximiseRefusal::GiveBack);
+        QTimer::singleShot(FrameWaitMs, this, &MaximiseRefusal::giveBack);
     } else if (m_stage == Stage::GivenBack && !(states & Qt::WindowMaximized)) {
         // Only now its own size again: a frame of it while the compositor
         // still held the window maximised would break the connection.
@@ -51,7 +51,7 @@ void MaximiseRefusal::Granted(Qt::WindowStates states)
     }
 }
 
-void MaximiseRefusal::GiveBack()
+void MaximiseRefusal::giveBack()
 {
     if (m_stage != Stage::Granted || !m_followed)
         return;
@@ -62,11 +62,11 @@ void MaximiseRefusal::GiveBack()
 bool MaximiseRefusal::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
-        Follow(m_window->windowHandle());
+        follow(m_window->windowHandle());
     // The compositor's answers; the window's own requests come as signals.
     else if (watched == m_followed && event->type() == QEvent::WindowStateChange && event->spontaneous())
-        Granted(m_followed->windowStates());
+        granted(m_followed->windowStates());
     else if (m_stage == Stage::Granted && event->type() == QEvent::UpdateRequest)
-        QTimer::singleShot(0, this, &MaximiseRefusal::GiveBack); // after this frame is drawn and sent
+        QTimer::singleShot(0, this, &MaximiseRefusal::giveBack); // after this frame is drawn and sent
     return false;
 }

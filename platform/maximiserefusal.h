@@ -27,12 +27,12 @@ protected:
 private:
     enum class Stage { None, Asked, Granted, GivenBack };
     // Longest wait for the frame of the granted size.
-    static constexpr int kFrameWaitMs = 500;
+    static constexpr int FrameWaitMs = 500;
 
-    void Follow(QWindow* handle);
-    void Asked(Qt::WindowState state);
-    void Granted(Qt::WindowStates states);
-    void GiveBack();
+    void follow(QWindow* handle);
+    void asked(Qt::WindowState state);
+    void granted(Qt::WindowStates states);
+    void giveBack();
 
     QWidget* m_window;
     QPointer<QWindow> m_followed;

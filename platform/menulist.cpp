@@ -19,7 +19,7 @@ namespace {
 // How many entries, spread over the list, are measured for its width; the
 // rest are elided to it where longer. Measuring every text made long lists
 // open slowly.
-constexpr int kMeasuredEntries = 300;
+constexpr int MeasuredEntries = 300;
 
 QStyleOptionMenuItem MenuItemOption(const QMenu* menu, const QString& text)
 {
@@ -131,7 +131,7 @@ QSize MenuList::sizeHint() const
     const int rows = count();
     const QRect screen = (m_menu->screen() ? m_menu->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     int width = 0;
-    const int stride = std::max(1, rows / kMeasuredEntries);
+    const int stride = std::max(1, rows / MeasuredEntries);
     for (int row = rows > 0 ? (rows - 1) % stride : 0; row < rows; row += stride) {
         const QStyleOptionMenuItem option = MenuItemOption(m_menu, text(row));
         const QSize size = option.fontMetrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, option.text.left(400));

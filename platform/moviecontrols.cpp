@@ -16,8 +16,8 @@ namespace {
 
 // Light on the dark bar; the user's style and icon theme are made for their
 // own window colours, often light, and their media icons dark.
-const QColor kBarColour(32, 32, 32);
-const QColor kGlyphColour(224, 224, 224);
+const QColor BarColour(32, 32, 32);
+const QColor GlyphColour(224, 224, 224);
 
 QToolButton* MakeButton(QWidget* parent, const char* name)
 {
@@ -87,16 +87,16 @@ MovieControls::MovieControls(QWidget* parent)
     setFixedHeight(Height);
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, kBarColour);
-    colours.setColor(QPalette::WindowText, kGlyphColour);
+    colours.setColor(QPalette::Window, BarColour);
+    colours.setColor(QPalette::WindowText, GlyphColour);
     // A button under the pointer is drawn raised in the button colours:
     // kept dark too, so the glyph still shows.
-    colours.setColor(QPalette::Button, kBarColour.lighter(180));
-    colours.setColor(QPalette::ButtonText, kGlyphColour);
-    colours.setColor(QPalette::Light, kBarColour.lighter(250));
-    colours.setColor(QPalette::Midlight, kBarColour.lighter(210));
-    colours.setColor(QPalette::Mid, kBarColour.lighter(130));
-    colours.setColor(QPalette::Dark, kBarColour.darker(150));
+    colours.setColor(QPalette::Button, BarColour.lighter(180));
+    colours.setColor(QPalette::ButtonText, GlyphColour);
+    colours.setColor(QPalette::Light, BarColour.lighter(250));
+    colours.setColor(QPalette::Midlight, BarColour.lighter(210));
+    colours.setColor(QPalette::Mid, BarColour.lighter(130));
+    colours.setColor(QPalette::Dark, BarColour.darker(150));
     setPalette(colours);
 
     QFont small = font();
@@ -136,7 +136,7 @@ MovieControls::MovieControls(QWidget* parent)
 
 void MovieControls::setPaused(bool paused)
 {
-    m_playPause->setIcon(ControlGlyphIcon(paused ? ControlGlyph::Play : ControlGlyph::Pause, kGlyphColour));
+    m_playPause->setIcon(ControlGlyphIcon(paused ? ControlGlyph::Play : ControlGlyph::Pause, GlyphColour));
 }
 
 void MovieControls::setPosition(double seconds)
@@ -162,7 +162,7 @@ void MovieControls::setDuration(double seconds)
 
 void MovieControls::setMuted(bool muted)
 {
-    m_mute->setIcon(ControlGlyphIcon(muted ? ControlGlyph::Muted : ControlGlyph::Sound, kGlyphColour));
+    m_mute->setIcon(ControlGlyphIcon(muted ? ControlGlyph::Muted : ControlGlyph::Sound, GlyphColour));
 }
 
 void MovieControls::setVolume(int percent)
@@ -171,7 +171,7 @@ void MovieControls::setVolume(int percent)
     m_volume->setValue(percent);
 }
 
-QString MovieControls::TimeText(double seconds)
+QString MovieControls::timeText(double seconds)
 {
     const long total = WholeSeconds(seconds);
     const long hours = total / 3600;
@@ -184,7 +184,7 @@ QString MovieControls::TimeText(double seconds)
 
 void MovieControls::showTimes()
 {
-    m_times->setText(TimeText(m_position) + QStringLiteral(" / ") + TimeText(m_duration));
+    m_times->setText(timeText(m_position) + QStringLiteral(" / ") + timeText(m_duration));
 }
 
 void MovieControls::requestSeek(int milliseconds)

@@ -23,7 +23,7 @@ public:
     void setVolume(int percent);
 
     // A time in seconds as m:ss, or h:mm:ss from an hour on.
-    static QString TimeText(double seconds);
+    static QString timeText(double seconds);
 
 signals:
     void playPauseClicked();

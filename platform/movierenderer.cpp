@@ -38,7 +38,7 @@ MovieRenderer::MovieRenderer(mpv_render_context* render, std::function<void()> f
     : m_render(render)
     , m_frameReady(std::move(frameReady))
 {
-    mpv_render_context_set_update_callback(m_render, &MovieRenderer::OnUpdate, this);
+    mpv_render_context_set_update_callback(m_render, &MovieRenderer::onUpdate, this);
     m_thread = std::thread(&MovieRenderer::run, this);
 }
 
@@ -54,7 +54,7 @@ MovieRenderer::~MovieRenderer()
     mpv_render_context_free(m_render);
 }
 
-void MovieRenderer::OnUpdate(void* context)
+void MovieRenderer::onUpdate(void* context)
 {
     // Called on a libmpv thread, which must not be held up: only wake the render thread.
     auto* self = static_cast<MovieRenderer*>(context);

@@ -52,7 +52,7 @@ private:
         int videoFrames = 0;
     };
 
-    static void OnUpdate(void* context);
+    static void onUpdate(void* context);
     void run();
     bool renderInto(Buffer& buffer, QSize size, qreal devicePixelRatio);
 

@@ -7,6 +7,7 @@
 #include "platform/moviecontrols.h"
 #include "platform/movierenderer.h"
 #include "platform/moviesource.h"
+#include "platform/movieteardown.h"
 #include "platform/movietls.h"
 #include "platform/soundonlycaption.h"
 #include "platform/soundlibraries.h"
@@ -23,11 +24,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
-#include <condition_variable>
 #include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -46,48 +44,6 @@ enum Observed : std::uint64_t {
     TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
     DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack, CacheState
 };
-
-// libmpv is freed on a thread of its own, since freeing it can wait on a network
-// read. Those threads are counted so the application can let them finish before
-// the process exits; the state is never destroyed, as they may outlive main().
-struct Teardowns {
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = 0;
-};
-
-Teardowns& RunningTeardowns()
-{
-    static Teardowns* teardowns = new Teardowns;
-    return *teardowns;
-}
-
-void WaitForTeardowns()
-{
-    Teardowns& teardowns = RunningTeardowns();
-    std::unique_lock lock(teardowns.mutex);
-    teardowns.finished.wait_for(lock, std::chrono::seconds(3), [&] { return teardowns.running == 0; });
-}
-
-void FreeInBackground(mpv_handle* mpv, std::unique_ptr<MovieRenderer> renderer)
-{
-    static std::once_flag waitAtExit;
-    std::call_once(waitAtExit, [] { qAddPostRoutine(WaitForTeardowns); });
-
-    Teardowns& teardowns = RunningTeardowns();
-    {
-        const std::lock_guard lock(teardowns.mutex);
-        ++teardowns.running;
-    }
-    std::thread([mpv, renderer = std::move(renderer), &teardowns]() mutable {
-        // The renderer and its context must go before the core they belong to.
-        renderer.reset();
-        mpv_terminate_destroy(mpv);
-        const std::lock_guard lock(teardowns.mutex);
-        --teardowns.running;
-        teardowns.finished.notify_all();
-    }).detach();
-}
 
 void SetComponentOptions(mpv_handle* mpv, bool autoStart)
 {
@@ -203,15 +159,13 @@ bool PaintsToScreen(const QWidget& widget, const QPainter& painter)
 
 } // namespace
 
-void MovieWidget::PrepareLibmpv()
+void MovieWidget::prepareLibmpv()
 {
     const std::lock_guard lock(SpareMutex());
     if (SpareCore().valid())
         return;
     static std::once_flag freeAtExit;
     std::call_once(freeAtExit, [] { qAddPostRoutine(FreeSpareCore); });
-    // Set here, as setlocale is not safe beside other threads using the locale.
-    std::setlocale(LC_NUMERIC, "C");
     SpareCore() = std::async(std::launch::async, CreateCore);
 }
 
@@ -266,9 +220,6 @@ QRect MovieWidget::pictureRect() const
 
 void MovieWidget::startPlayer(const QString& location, MovieContainer container)
 {
-    // libmpv refuses to start unless numbers are read and written the C way, and
-    // QApplication has set the numeric locale from the environment.
-    std::setlocale(LC_NUMERIC, "C");
     const Core core = TakeCore();
     m_mpv = core.mpv;
     if (!core.render) {
@@ -294,7 +245,7 @@ void MovieWidget::startPlayer(const QString& location, MovieContainer container)
     mpv_observe_property(m_mpv, CacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
     // Errors only, read for the reason a source failed.
     mpv_request_log_messages(m_mpv, "error");
-    mpv_set_wakeup_callback(m_mpv, &MovieWidget::OnWakeup, this);
+    mpv_set_wakeup_callback(m_mpv, &MovieWidget::onWakeup, this);
 
     m_renderer = std::make_unique<MovieRenderer>(core.render, [this] {
         // On the render thread: only queue the showing for the user-interface thread.
@@ -314,7 +265,7 @@ void MovieWidget::startPlayer(const QString& location, MovieContainer container)
     });
 }
 
-void MovieWidget::OnWakeup(void* context)
+void MovieWidget::onWakeup(void* context)
 {
     // Called on a libmpv thread: only queue the work for the user-interface thread.
     auto* self = static_cast<MovieWidget*>(context);

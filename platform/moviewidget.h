@@ -24,7 +24,8 @@ struct mpv_render_context;
 // The FLV movie of a player page, played by libmpv: the picture letterboxed on
 // black above a control bar. libmpv decodes on its own threads and renders in
 // software on a thread of ours into an image this widget paints, so grab()
-// shows the picture as seen.
+// shows the picture as seen. libmpv starts only where numbers are written
+// the C way: the program sets LC_NUMERIC to "C" once, before any movie.
 class MovieWidget : public QWidget {
     Q_OBJECT
 
@@ -39,7 +40,7 @@ public:
 
     // Starts making libmpv ready on a thread of its own for the next movie made,
     // which then starts sooner. Does nothing while one is being made or waits.
-    static void PrepareLibmpv();
+    static void prepareLibmpv();
 
     const QString& source() const { return m_source; }
     // What libmpv is given to play; empty when the source's scheme is refused.
@@ -75,7 +76,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    static void OnWakeup(void* context);
+    static void onWakeup(void* context);
 
     void startPlayer(const QString& location, MovieContainer container);
     void handleEvents();

@@ -9,32 +9,32 @@ namespace {
 
 // How long after showing the frame is waited for, and how often looked at:
 // the window manager may tell it without any event reaching the window.
-constexpr int kLookEveryMs = 25;
-constexpr int kLooks = 80;
+constexpr int LookEveryMs = 25;
+constexpr int Looks = 80;
 
 } // namespace
 
 ScreenCentring::ScreenCentring(QWidget* window) : QObject(window), m_window(window)
 {
     window->installEventFilter(this);
-    m_looking.setInterval(kLookEveryMs);
+    m_looking.setInterval(LookEveryMs);
     connect(&m_looking, &QTimer::timeout, this, [this] {
-        if (++m_looks >= kLooks)
+        if (++m_looks >= Looks)
             finish();
         else
             centreOnceFramed();
     });
 }
 
-void ScreenCentring::Centre(QWidget* window)
+void ScreenCentring::centre(QWidget* window)
 {
-    if (MoveToCentre(window))
+    if (moveToCentre(window))
         return;
     if (!window->findChild<ScreenCentring*>(QString(), Qt::FindDirectChildrenOnly))
         new ScreenCentring(window);
 }
 
-bool ScreenCentring::MoveToCentre(QWidget* window)
+bool ScreenCentring::moveToCentre(QWidget* window)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect frame = window->frameGeometry();
@@ -48,7 +48,7 @@ void ScreenCentring::centreOnceFramed()
 {
     if (m_finished || m_window->frameGeometry().size() == m_window->size())
         return;
-    MoveToCentre(m_window);
+    moveToCentre(m_window);
     finish();
 }
 

@@ -14,7 +14,7 @@ class ScreenCentring : public QObject {
 
 public:
     // Call before the window shows, each time it is about to.
-    static void Centre(QWidget* window);
+    static void centre(QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -23,7 +23,7 @@ private:
     explicit ScreenCentring(QWidget* window);
     // Moves the window so its frame, as far as known, is centred; true when
     // the frame was known.
-    static bool MoveToCentre(QWidget* window);
+    static bool moveToCentre(QWidget* window);
     void centreOnceFramed();
     void finish();
 

@@ -28,7 +28,7 @@ WebBrowser::WebBrowser(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
-    ShowPage(HostedPage());
+    showPage(HostedPage());
 }
 
 WebBrowser::~WebBrowser() = default;
@@ -40,17 +40,17 @@ void WebBrowser::Navigate(const QString& location)
     if (cancel)
         return;
     // Read now: the page file may be deleted as soon as any document completes.
-    ShowPage(ReadHostedPage(ReadPageFile(location)));
-    QMetaObject::invokeMethod(this, [this, location] { Complete(location); }, Qt::QueuedConnection);
+    showPage(ReadHostedPage(ReadPageFile(location)));
+    QMetaObject::invokeMethod(this, [this, location] { complete(location); }, Qt::QueuedConnection);
 }
 
-void WebBrowser::Complete(const QString& location)
+void WebBrowser::complete(const QString& location)
 {
     m_completedLocation = location;
     emit OnDocumentComplete(location);
 }
 
-void WebBrowser::ShowPage(const HostedPage& page)
+void WebBrowser::showPage(const HostedPage& page)
 {
     m_background = page.background;
     QPalette background = palette();
@@ -64,12 +64,12 @@ void WebBrowser::ShowPage(const HostedPage& page)
     m_movieSize = page.movie->size;
     m_movie = std::make_unique<MovieWidget>(page.movie->parameters.file, page.movie->parameters.autoStart, this,
                                             m_sourceFolder);
-    PlaceMovie();
+    placeMovie();
     m_movie->show();
 }
 
 // The page centres its object in one table cell that fills the view.
-void WebBrowser::PlaceMovie()
+void WebBrowser::placeMovie()
 {
     if (!m_movie)
         return;
@@ -80,7 +80,7 @@ void WebBrowser::PlaceMovie()
 void WebBrowser::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    PlaceMovie();
+    placeMovie();
 }
 
 // Keys sent to the page stay with it, as with a browser control: the window

@@ -48,9 +48,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void ShowPage(const HostedPage& page);
-    void PlaceMovie();
-    void Complete(const QString& location);
+    void showPage(const HostedPage& page);
+    void placeMovie();
+    void complete(const QString& location);
 
     QColor m_background;
     QSize m_movieSize;

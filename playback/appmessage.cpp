@@ -1,6 +1,5 @@
 #include "app/tmainform.h"
 
-#include "app/forms.h"
 #include "playback/fullscreenkeys.h"
 #include "playback/tfullscreenform.h"
 
@@ -16,9 +15,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::AppMessage(QObject* /*receiver*/, QEvent* event, bool& Handled)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !FullScreenForm || !FullScreenForm->isVisible())
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !m_fullScreenForm || !m_fullScreenForm->isVisible())
         return;
     // Presses are watched, never taken; only the release that closes is.
-    if (FullScreenForm->keys()->handle(*static_cast<QKeyEvent*>(event)))
+    if (m_fullScreenForm->keys()->handle(*static_cast<QKeyEvent*>(event)))
         Handled = true;
 }

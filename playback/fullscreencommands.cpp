@@ -1,6 +1,5 @@
 #include "app/tmainform.h"
 
-#include "app/forms.h"
 #include "platform/dialogs.h"
 #include "platform/handlerguard.h"
 #include "playback/tfullscreenform.h"
@@ -10,7 +9,7 @@
 
 void TMainForm::View1Click()
 {
-    FullScreen1->setEnabled(SomethingPlaying());
+    FullScreen1->setEnabled(somethingPlaying());
 }
 
 void TMainForm::FullScreen1Click()
@@ -18,10 +17,10 @@ void TMainForm::FullScreen1Click()
     if (!AskQuestion(QStringLiteral("Reload FLV for FullScreen Playback?")))
         return;
     ResetPlayer();
-    FullScreenForm->ShowModal();
+    m_fullScreenForm->showModal();
 }
 
-void TMainForm::SetupFullScreenConnections()
+void TMainForm::setupFullScreenConnections()
 {
     connect(View1, &QMenu::aboutToShow, this, Guarded(this, &TMainForm::View1Click));
     connect(FullScreen1, &QAction::triggered, this, Guarded(this, &TMainForm::FullScreen1Click));

@@ -17,7 +17,7 @@ void FullScreenKeys::reset()
     m_pendingClose.stop();
 }
 
-int FullScreenKeys::KeyOf(const QKeyEvent& event)
+int FullScreenKeys::keyOf(const QKeyEvent& event)
 {
     // The physical key where known: Shift changes key() between press and release.
     return event.nativeScanCode() != 0 ? int(event.nativeScanCode()) : event.key();
@@ -28,13 +28,13 @@ bool FullScreenKeys::handle(const QKeyEvent& event)
     if (event.isAutoRepeat())
         return false;
     if (event.type() == QEvent::KeyPress)
-        return pressed(KeyOf(event));
+        return pressed(keyOf(event));
     if (event.type() != QEvent::KeyRelease)
         return false;
     // A system key-up: Alt itself, or a key released while Alt is held.
     if (event.key() == Qt::Key_Alt || (event.modifiers() & Qt::AltModifier))
         return false;
-    return released(KeyOf(event));
+    return released(keyOf(event));
 }
 
 bool FullScreenKeys::awaitingRepeat() const

@@ -37,7 +37,7 @@ signals:
     void closeRequested();
 
 private:
-    static int KeyOf(const QKeyEvent& event);
+    static int keyOf(const QKeyEvent& event);
     bool pressed(int key);
     bool released(int key);
 

@@ -1,12 +1,10 @@
 #include "app/tmainform.h"
 
-#include "app/forms.h"
 #include "platform/dialogs.h"
 #include "platform/fileexists.h"
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
-#include "playback/navigationguard.h"
 #include "playback/playerpage.h"
 #include "playback/tfullscreenform.h"
 
@@ -19,7 +17,7 @@ void TMainForm::PlayFLV()
     StatusBar1->setPanelText(0, QStringLiteral("Loading.."));
     StatusBar1->setPanelText(1, QString());
     // The pause readies libmpv for the movie of the page written after it.
-    MovieWidget::PrepareLibmpv();
+    MovieWidget::prepareLibmpv();
     QCoreApplication::processEvents();
     QThread::msleep(500);
 
@@ -31,7 +29,7 @@ void TMainForm::PlayFLV()
     }
     if (AlwaysPlayFullScreen->isChecked()) {
         ResetPlayer();
-        FullScreenForm->ShowModal();
+        m_fullScreenForm->showModal();
         return;
     }
     MainNavigateAllowed = true;

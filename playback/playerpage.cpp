@@ -7,11 +7,11 @@
 
 namespace {
 
-const QString kPageStart = QStringLiteral("<HTML><CENTER>");
-const QString kBody = QStringLiteral(
+const QString PageStart = QStringLiteral("<HTML><CENTER>");
+const QString Body = QStringLiteral(
     "<BODY BGCOLOR='#000000' LEFTMARGIN='0' TOPMARGIN='0' MARGINWIDTH='0' MARGINHEIGHT='0' "
     "oncontextmenu='return false' scroll='no'>");
-const QString kPageEnd = QStringLiteral("</BODY></HTML>");
+const QString PageEnd = QStringLiteral("</BODY></HTML>");
 
 } // namespace
 
@@ -36,8 +36,8 @@ QStringList PlayerPageLines(const QString& source, QSize movieSize)
 {
     const QString escaped = EscapeSource(source);
     return {
-        kPageStart,
-        kBody,
+        PageStart,
+        Body,
         QStringLiteral("<TABLE WIDTH='100%' HEIGHT='100%' BORDER='0' CELLSPACING='0' CELLPADDING='0'>"),
         QStringLiteral("<TR><TD VALIGN='MIDDLE' ALIGN='CENTER' WIDTH='100%' HEIGHT='100%'>"),
         QStringLiteral("<object type='application/x-shockwave-flash' width='%1' height='%2'")
@@ -49,13 +49,13 @@ QStringList PlayerPageLines(const QString& source, QSize movieSize)
         QStringLiteral("<param name='wmode' value='transparent' />"),
         QStringLiteral("</object>"),
         QStringLiteral("</TD></TR></TABLE>"),
-        kPageEnd,
+        PageEnd,
     };
 }
 
 QStringList BlankPageLines()
 {
-    return {kPageStart, kBody, kPageEnd};
+    return {PageStart, Body, PageEnd};
 }
 
 void WritePage(const QString& path, const QStringList& lines)

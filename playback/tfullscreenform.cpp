@@ -1,14 +1,12 @@
 #include "playback/tfullscreenform.h"
 
 #include "app/appicon.h"
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "platform/dialogs.h"
 #include "platform/fileexists.h"
 #include "platform/handlerguard.h"
 #include "platform/webbrowser.h"
 #include "playback/fullscreenkeys.h"
-#include "playback/navigationguard.h"
 #include "playback/playerpage.h"
 
 #include <QCloseEvent>
@@ -16,7 +14,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TFullScreenForm::TFullScreenForm(QWidget* parent) : QDialog(parent)
+TFullScreenForm::TFullScreenForm(TMainForm& mainForm) : QDialog(&mainForm), m_mainForm(mainForm)
 {
     setWindowTitle(QStringLiteral("Full Screen"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -37,9 +35,10 @@ TFullScreenForm::TFullScreenForm(QWidget* parent) : QDialog(parent)
             Guarded(this, &TFullScreenForm::WebBrowser1DocumentComplete));
     m_keys = new FullScreenKeys(this);
     connect(m_keys, &FullScreenKeys::closeRequested, this, &QWidget::close);
+    m_mainForm.attach(*this);
 }
 
-void TFullScreenForm::ShowModal()
+void TFullScreenForm::showModal()
 {
     RunHandler([this] { FormShow(); });
     exec();
@@ -52,25 +51,25 @@ void TFullScreenForm::FormShow()
     // of the screen's size.
     setGeometry(QGuiApplication::primaryScreen()->geometry());
     setWindowState(windowState() | Qt::WindowFullScreen);
-    const QString page = MainForm->AppPath + QStringLiteral("temp.html");
-    WritePage(page, PlayerPageLines(MainForm->CurrentFLV, QGuiApplication::primaryScreen()->size()));
+    const QString page = m_mainForm.AppPath + QStringLiteral("temp.html");
+    WritePage(page, PlayerPageLines(m_mainForm.CurrentFLV, QGuiApplication::primaryScreen()->size()));
     if (!IsExistingFile(page)) {
         ShowMessage(QStringLiteral("Unable To Load FLV File.."));
         return;
     }
     FullScreenNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(MainForm->SourceFolder());
+    WebBrowser1->setSourceFolder(m_mainForm.sourceFolder());
     WebBrowser1->Navigate(page);
 }
 
 void TFullScreenForm::FormClose()
 {
-    const QString page = MainForm->AppPath + QStringLiteral("reset.html");
+    const QString page = m_mainForm.AppPath + QStringLiteral("reset.html");
     WritePage(page, BlankPageLines());
     if (!IsExistingFile(page))
         return;
     FullScreenNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(MainForm->SourceFolder());
+    WebBrowser1->setSourceFolder(m_mainForm.sourceFolder());
     WebBrowser1->Navigate(page);
 }
 
@@ -83,7 +82,7 @@ void TFullScreenForm::WebBrowser1DocumentComplete(const QString& /*url*/)
 {
     FullScreenNavigateAllowed = false;
     // reset.html is the main window's to delete.
-    DeletePage(MainForm->AppPath + QStringLiteral("temp.html"));
+    DeletePage(m_mainForm.AppPath + QStringLiteral("temp.html"));
 }
 
 void TFullScreenForm::showEvent(QShowEvent* event)

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class FullScreenKeys;
+class TMainForm;
 class WebBrowser;
 
 // The borderless black window that plays the main window's current source
@@ -12,18 +13,14 @@ class TFullScreenForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFullScreenForm(QWidget* parent = nullptr);
+    // full-screen window -> main window: it plays the main window's source.
+    explicit TFullScreenForm(TMainForm& mainForm);
 
-    WebBrowser* WebBrowser1;
+    WebBrowser* WebBrowser1; // the page host filling the window
 
     // Shows the window modally: FormShow first, then the nested loop until the
     // window closes.
-    void ShowModal();
-
-    void FormShow();
-    void FormClose();
-    void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
-    void WebBrowser1DocumentComplete(const QString& url);
+    void showModal();
 
     // The key rule the application's key hook applies while the window shows.
     FullScreenKeys* keys() const { return m_keys; }
@@ -34,6 +31,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void FormShow();
+    void FormClose();
+    void WebBrowser1BeforeNavigate2(const QString& url, bool& cancel);
+    void WebBrowser1DocumentComplete(const QString& url);
+
+    // The page host may only go where the program has just sent it, as the
+    // main window's.
+    bool FullScreenNavigateAllowed = false;
+    TMainForm& m_mainForm;
     FullScreenKeys* m_keys;
     bool m_shown = false;
 };

@@ -34,7 +34,7 @@ QString FavoriteCaption(const QString& source)
 
 } // namespace
 
-void TMainForm::BuildFavoriteList()
+void TMainForm::buildFavoriteList()
 {
     m_favoriteList = new MenuList(Favorites);
     m_favoriteList->setObjectName(QStringLiteral("FavoriteList"));
@@ -45,7 +45,7 @@ void TMainForm::BuildFavoriteList()
     connect(m_favoriteList, &MenuList::entryChosen, this, [this](int entry) { RunHandler([&] { FavoriteClick(entry); }); });
 }
 
-void TMainForm::ShowFavoriteEntries(const QStringList& sources)
+void TMainForm::showFavoriteEntries(const QStringList& sources)
 {
     m_favoriteSources = sources;
     QStringList captions;
@@ -56,22 +56,22 @@ void TMainForm::ShowFavoriteEntries(const QStringList& sources)
     m_favoriteListEntry->setVisible(!sources.isEmpty());
 }
 
-void TMainForm::AddFavoriteEntry(const QString& source)
+void TMainForm::addFavoriteEntry(const QString& source)
 {
     m_favoriteSources.append(source);
     m_favoriteList->appendText(FavoriteCaption(source));
     m_favoriteListEntry->setVisible(true);
 }
 
-void TMainForm::LoadFavoriteEntries()
+void TMainForm::loadFavoriteEntries()
 {
     const QString file = FavoritesFile(this);
     if (!IsExistingFile(file))
         return;
-    ShowFavoriteEntries(ReadTextList(file));
+    showFavoriteEntries(ReadTextList(file));
 }
 
-void TMainForm::AddFavorite(const QString& source)
+void TMainForm::addFavorite(const QString& source)
 {
     const QString file = FavoritesFile(this);
     QStringList stored;
@@ -85,23 +85,23 @@ void TMainForm::AddFavorite(const QString& source)
     // The entry still goes into the menu, for this run only.
     if (!TryWriteTextList(file, stored))
         ShowMessage(QStringLiteral("Unable To Save Favorite"));
-    AddFavoriteEntry(source);
+    addFavoriteEntry(source);
 }
 
 void TMainForm::FavoritesClick()
 {
     ResetandClear1->setEnabled(!m_favoriteSources.isEmpty());
-    AddToFavorites1->setEnabled(SomethingPlaying());
+    AddToFavorites1->setEnabled(somethingPlaying());
 }
 
 void TMainForm::AddToFavorites1Click()
 {
-    AddFavorite(CurrentFLV);
+    addFavorite(CurrentFLV);
 }
 
 void TMainForm::AddToFavorites2Click()
 {
-    AddFavorite(FileListBox1->selectedFilePath());
+    addFavorite(FileListBox1->selectedFilePath());
 }
 
 void TMainForm::ResetandClear1Click()
@@ -112,21 +112,21 @@ void TMainForm::ResetandClear1Click()
     // A file that cannot be deleted brings its entries back at the next start.
     if (IsExistingFile(file))
         QFile::remove(file);
-    ShowFavoriteEntries({});
+    showFavoriteEntries({});
 }
 
 void TMainForm::FavoriteClick(int entry)
 {
     // A relative favourite is found below the pane's folder as it is now, the
     // same way the pane moves for it.
-    ChooseSource(m_favoriteSources.value(entry));
+    chooseSource(m_favoriteSources.value(entry));
     // An address has no folder to show: it plays with the pane left where it is.
     if (!IsUrl(CurrentFLV))
         DirectoryListBox1->setDirectory(FolderPart(CurrentFLV));
     PlayFLV();
 }
 
-void TMainForm::SetupFavoritesConnections()
+void TMainForm::setupFavoritesConnections()
 {
     connect(Favorites, &QMenu::aboutToShow, this, Guarded(this, &TMainForm::FavoritesClick));
     connect(AddToFavorites1, &QAction::triggered, this, Guarded(this, &TMainForm::AddToFavorites1Click));

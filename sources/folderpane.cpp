@@ -9,7 +9,7 @@
 #include <QFileDialog>
 #include <QMenu>
 
-void TMainForm::SetupFolderPaneConnections()
+void TMainForm::setupFolderPaneConnections()
 {
     connect(FileListBox1, &FileListBox::entryClicked, this, Guarded(this, &TMainForm::FileListBox1Click));
     connect(FileListBox1, &FileListBox::mousePressed, this, Guarded(this, &TMainForm::FileListBox1MouseDown));
@@ -48,14 +48,14 @@ void TMainForm::DirectoryListBox1Click()
 
 void TMainForm::DirectoryListBox1Change()
 {
-    if (SomethingPlaying())
+    if (somethingPlaying())
         RefreshList1->trigger();
 }
 
 void TMainForm::RefreshList1Click()
 {
     FileListBox1->reread();
-    if (!SomethingPlaying())
+    if (!somethingPlaying())
         return;
     // Only the name counts, so the same name in another folder is selected
     // too; a big folder still being read selects it when its names land.

@@ -1,6 +1,5 @@
 #include "sources/turlform.h"
 
-#include "app/forms.h"
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
 #include "platform/fileexists.h"
@@ -13,7 +12,7 @@
 
 namespace {
 
-constexpr int kListItemHeight = 15;
+constexpr int ListItemHeight = 15;
 
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
@@ -21,7 +20,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kListItemHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), ListItemHeight};
     }
 };
 
@@ -36,14 +35,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QString UrlFile()
-{
-    return MainForm->AppPath + QStringLiteral("Url.dat");
-}
-
 } // namespace
 
-TURLForm::TURLForm(QWidget* parent) : FixedDialog(parent, 323, 74, "Arial", 12)
+TURLForm::TURLForm(TMainForm& mainForm) : FixedDialog(&mainForm, 323, 74, "Arial", 12), m_mainForm(mainForm)
 {
     setObjectName(QStringLiteral("URLForm"));
     setWindowTitle(QStringLiteral("Open FLV URL"));
@@ -69,6 +63,12 @@ TURLForm::TURLForm(QWidget* parent) : FixedDialog(parent, 323, 74, "Arial", 12)
 
     connect(Open, &QPushButton::clicked, this, Guarded(this, &TURLForm::OpenClick));
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_mainForm.attach(*this);
+}
+
+QString TURLForm::urlFile() const
+{
+    return m_mainForm.AppPath + QStringLiteral("Url.dat");
 }
 
 void TURLForm::showEvent(QShowEvent* event)
@@ -83,7 +83,7 @@ void TURLForm::FormShow()
     const QString typed = URLCombo->currentText();
     URLCombo->clear();
     URLCombo->setEditText(typed);
-    const QString file = UrlFile();
+    const QString file = urlFile();
     if (IsExistingFile(file)) {
         URLCombo->addItems(ReadTextList(file));
         // Filling the list picks its first entry; the edit field keeps its text.
@@ -105,10 +105,19 @@ void TURLForm::OpenClick()
         for (int i = 0; i < URLCombo->count(); ++i)
             history.append(URLCombo->itemText(i));
         // The address still plays; it is missing from the next showing.
-        TryWriteTextList(UrlFile(), history);
+        TryWriteTextList(urlFile(), history);
     }
     // A typed relative path is found below the folder pane's folder.
-    MainForm->ChooseSource(address);
-    MainForm->PlayFLV();
+    m_mainForm.chooseSource(address);
+    m_mainForm.PlayFLV();
     accept();
+}
+
+void TURLForm::clearHistory()
+{
+    const QString typed = URLCombo->currentText();
+    URLCombo->clear();
+    URLCombo->setEditText(typed);
+    // The list is emptied all the same.
+    TryWriteTextList(urlFile(), {});
 }

@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QPushButton;
+class TMainForm;
 
 // The Open FLV URL dialog: an address typed or picked from the history of
 // addresses opened before, played in the main window.
@@ -11,15 +12,24 @@ class TURLForm : public FixedDialog {
     Q_OBJECT
 
 public:
-    explicit TURLForm(QWidget* parent = nullptr);
+    // URL dialog -> main window: the chosen address plays there.
+    explicit TURLForm(TMainForm& mainForm);
 
-    QComboBox* URLCombo;
+    QComboBox* URLCombo; // the address field and the history below it
     QPushButton* Open;
     QPushButton* CancelButton;
 
-    void FormShow();
-    void OpenClick();
+    // Options > "Clear URL History": the list and its file are emptied; what
+    // is typed in the field stays.
+    void clearHistory();
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void OpenClick();
+    QString urlFile() const;
+
+    TMainForm& m_mainForm;
 };

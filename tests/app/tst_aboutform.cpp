@@ -89,7 +89,7 @@ void TestAboutForm::init()
     m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_dir->path() + "/";
     MainForm = m_form.get();
-    AboutForm = new TAboutForm(m_form.get());
+    AboutForm = new TAboutForm(*m_form);
     m_browser = std::make_unique<UrlRecorder>();
     m_scheme = QUrl(HomepageAddress()).scheme();
     QDesktopServices::setUrlHandler(m_scheme, m_browser.get(), "open");
@@ -409,7 +409,7 @@ void TestAboutForm::longAddressIsElided()
 
 void TestAboutForm::defaultHomepageIsInstalledPage()
 {
-    if (kKorvaloHomepage[0] != '\0')
+    if (KorvaloHomepage[0] != '\0')
         QSKIP("this build was configured with its own homepage");
     // The page lies in share/korvalo beside the bin folder of the program.
     QDir root(QCoreApplication::applicationDirPath());

@@ -88,7 +88,7 @@ void TestSessionEnd::signalsReachTheEventLoop()
 void TestSessionEnd::closesAsExit()
 {
     TerminationSignals endings;
-    connect(&endings, &TerminationSignals::received, m_form.get(), &TMainForm::CloseOnSessionEnd);
+    connect(&endings, &TerminationSignals::received, m_form.get(), &TMainForm::closeOnSessionEnd);
     QCOMPARE(::raise(SIGTERM), 0);
     QTRY_VERIFY(!m_form->isVisible());
     QCOMPARE(recent(), QFile::encodeName(m_dir->path()) + "\r\n");
@@ -101,7 +101,7 @@ void TestSessionEnd::closesOpenModalWindowFirst()
     QDialog modal(m_form.get());
     bool closedInside = false;
     ModalHelper sessionEnds(&modal, [&] {
-        m_form->CloseOnSessionEnd();
+        m_form->closeOnSessionEnd();
         closedInside = !modal.isVisible() && !m_form->isVisible();
     });
     // Returns once the session end has closed it.
@@ -113,7 +113,7 @@ void TestSessionEnd::closesOpenModalWindowFirst()
 
 void TestSessionEnd::quitOfTheEventLoopClosesAsExit()
 {
-    connect(qApp, &QCoreApplication::aboutToQuit, m_form.get(), &TMainForm::CloseOnSessionEnd);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_form.get(), &TMainForm::closeOnSessionEnd);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     QVERIFY(!m_form->isVisible());
@@ -124,7 +124,7 @@ void TestSessionEnd::nothingOnceClosed()
 {
     m_form->ExitClick();
     QVERIFY(QFile::remove(m_form->AppPath + "Recent.dat"));
-    m_form->CloseOnSessionEnd();
+    m_form->closeOnSessionEnd();
     QVERIFY(!QFile::exists(m_form->AppPath + "Recent.dat"));
 }
 

@@ -102,7 +102,7 @@ void TestStartup::commandLineFile()
     QFETCH(bool, plays);
     const QString source = argument.isEmpty() ? QString() : file(argument);
     const QString folderBefore = m_form->DirectoryListBox1->directory();
-    m_form->PlayCommandLineFile(source);
+    m_form->playCommandLineFile(source);
 
     if (plays) {
         QCOMPARE(m_form->CurrentFLV, source);
@@ -179,10 +179,10 @@ void TestStartup::unreadableListIsReportedAndStartupGoesOn()
     QVERIFY(!m_form->terminateRequested());
     // The other list was still read.
     const QStringList favourites = list == "Favorites.dat" ? QStringList() : QStringList{favourite};
-    QCOMPARE(m_form->FavoriteSources(), favourites);
-    QCOMPARE(m_form->FavoriteList()->count(), favourites.size());
+    QCOMPARE(m_form->favoriteSources(), favourites);
+    QCOMPARE(m_form->favoriteList()->count(), favourites.size());
     if (!favourites.isEmpty())
-        QCOMPARE(m_form->FavoriteList()->text(0), favourite);
+        QCOMPARE(m_form->favoriteList()->text(0), favourite);
     // The command-line file still plays, and the pane shows its folder;
     // without one, the pane shows the remembered folder if it could be read.
     if (withFile) {
@@ -211,7 +211,7 @@ void TestStartup::relativeFileIsTakenFromTheStartFolder()
     const QString started = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_form->DirectoryListBox1->setDirectory(file("videos/sub"));
-    m_form->PlayCommandLineFile("videos/notes.txt");
+    m_form->playCommandLineFile("videos/notes.txt");
     QDir::setCurrent(started);
     QCOMPARE(m_form->WebBrowser1->movie()->location(), file("videos/notes.txt"));
     QVERIFY(m_dialogs->boxes().isEmpty());

@@ -38,8 +38,8 @@ using Kind = RecordingDialogs::Kind;
 
 namespace {
 
-const QString kJpeg = QStringLiteral("JPG File (*.jpg)");
-const QString kBitmap = QStringLiteral("Bitmap File (*.bmp)");
+const QString JpegFilter = QStringLiteral("JPG File (*.jpg)");
+const QString BitmapFilter = QStringLiteral("Bitmap File (*.bmp)");
 
 enum class Overwrite { NotAsked, Yes, No };
 
@@ -124,7 +124,7 @@ void TestCaptureForm::init()
     m_form->AppPath = m_dir->path() + "/";
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
     MainForm = m_form.get();
-    CaptureForm = new TCaptureForm(m_form.get());
+    CaptureForm = new TCaptureForm(*m_form);
     m_picture = PositionPicture(498, 373);
     CaptureForm->Image1->setPicture(m_picture);
 }
@@ -279,7 +279,7 @@ void TestCaptureForm::shownCentredAndEscapeClosesNothing()
 void TestCaptureForm::saveDialogSettings()
 {
     QFileDialog* dialog = CaptureForm->SaveDialog1;
-    QCOMPARE(dialog->nameFilters(), QStringList({kJpeg, kBitmap}));
+    QCOMPARE(dialog->nameFilters(), QStringList({JpegFilter, BitmapFilter}));
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
     QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
@@ -295,7 +295,7 @@ void TestCaptureForm::saveDialogSettings()
     inCaptureWindow([&] {
         cancelSaveAs([&] {
             QCOMPARE(dialog->directory().absolutePath(), sub);
-            QCOMPARE(dialog->selectedNameFilter(), kJpeg);
+            QCOMPARE(dialog->selectedNameFilter(), JpegFilter);
             QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QString());
         });
     });
@@ -307,12 +307,12 @@ void TestCaptureForm::chosenTypeDecidesFormat_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("saved");
     QTest::addColumn<bool>("bitmap");
-    QTest::newRow("jpg, no extension typed") << "shot" << kJpeg << "shot.jpg" << false;
-    QTest::newRow("bitmap, no extension typed") << "shot" << kBitmap << "shot.bmp" << true;
-    QTest::newRow("bitmap under a .jpg name") << "shot.jpg" << kBitmap << "shot.jpg" << true;
-    QTest::newRow("jpg under a .bmp name") << "shot.bmp" << kJpeg << "shot.bmp" << false;
-    QTest::newRow("other extension kept") << "shot.png" << kJpeg << "shot.png" << false;
-    QTest::newRow("blanks and non-ASCII letters") << QString::fromUtf8("été shot") << kBitmap
+    QTest::newRow("jpg, no extension typed") << "shot" << JpegFilter << "shot.jpg" << false;
+    QTest::newRow("bitmap, no extension typed") << "shot" << BitmapFilter << "shot.bmp" << true;
+    QTest::newRow("bitmap under a .jpg name") << "shot.jpg" << BitmapFilter << "shot.jpg" << true;
+    QTest::newRow("jpg under a .bmp name") << "shot.bmp" << JpegFilter << "shot.bmp" << false;
+    QTest::newRow("other extension kept") << "shot.png" << JpegFilter << "shot.png" << false;
+    QTest::newRow("blanks and non-ASCII letters") << QString::fromUtf8("été shot") << BitmapFilter
                                                   << QString::fromUtf8("été shot.bmp") << true;
 }
 
@@ -335,7 +335,7 @@ void TestCaptureForm::chosenTypeDecidesFormat()
 void TestCaptureForm::dialogKeepsNameAndTypeForTheRun()
 {
     QFileDialog* dialog = CaptureForm->SaveDialog1;
-    inCaptureWindow([&] { saveAs("kept", kBitmap); });
+    inCaptureWindow([&] { saveAs("kept", BitmapFilter); });
     // The pane moving elsewhere no longer matters.
     const QString sub = file("sub");
     QVERIFY(QDir().mkdir(sub));
@@ -343,11 +343,11 @@ void TestCaptureForm::dialogKeepsNameAndTypeForTheRun()
     inCaptureWindow([&] {
         cancelSaveAs([&] {
             QCOMPARE(dialog->directory().absolutePath(), m_dir->path());
-            QCOMPARE(dialog->selectedNameFilter(), kBitmap);
+            QCOMPARE(dialog->selectedNameFilter(), BitmapFilter);
             QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("kept.bmp"));
         });
         // Accepting what it proposes saves to the same file.
-        saveAs("kept.bmp", kBitmap, Overwrite::Yes);
+        saveAs("kept.bmp", BitmapFilter, Overwrite::Yes);
     });
     QCOMPARE(listing(m_dir->path()), QStringList({"kept.bmp", "sub"}));
     QCOMPARE(bytes(file("kept.bmp")), EncodeBmp(m_picture));
@@ -374,7 +374,7 @@ void TestCaptureForm::overwriteAsksFirst()
 {
     QFETCH(bool, yes);
     put(file("shot.jpg"), "old picture");
-    inCaptureWindow([&] { saveAs("shot", kJpeg, yes ? Overwrite::Yes : Overwrite::No); });
+    inCaptureWindow([&] { saveAs("shot", JpegFilter, yes ? Overwrite::Yes : Overwrite::No); });
     QCOMPARE(bytes(file("shot.jpg")), yes ? EncodeJpeg(m_picture, 100) : QByteArray("old picture"));
     QCOMPARE(listing(m_dir->path()), QStringList{"shot.jpg"});
     QVERIFY(m_dialogs->boxes().isEmpty());
@@ -420,7 +420,7 @@ void TestCaptureForm::failedSaveLosesNothing()
     }
 
     inCaptureWindow([&] {
-        saveAs(typed, kBitmap, answer);
+        saveAs(typed, BitmapFilter, answer);
         QVERIFY(CaptureForm->isVisible());
     });
     nobody.reset();

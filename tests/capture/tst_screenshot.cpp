@@ -88,7 +88,7 @@ void TestScreenShot::init()
     m_form->AppPath = m_dir->path() + "/";
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
     MainForm = m_form.get();
-    CaptureForm = new TCaptureForm(m_form.get());
+    CaptureForm = new TCaptureForm(*m_form);
 }
 
 void TestScreenShot::cleanup()

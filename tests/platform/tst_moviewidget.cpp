@@ -473,9 +473,9 @@ void TestMovieWidget::preparedLibmpvPlaysAsAsked_data()
 void TestMovieWidget::preparedLibmpvPlaysAsAsked()
 {
     QFETCH(bool, autoStart);
-    MovieWidget::PrepareLibmpv();
+    MovieWidget::prepareLibmpv();
     // A second request while one is prepared changes nothing.
-    MovieWidget::PrepareLibmpv();
+    MovieWidget::prepareLibmpv();
     auto movie = show(fixture("h264-aac.flv"), autoStart);
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
@@ -829,7 +829,7 @@ void TestMovieWidget::timeText()
 {
     QFETCH(double, seconds);
     QFETCH(QString, text);
-    QCOMPARE(MovieControls::TimeText(seconds), text);
+    QCOMPARE(MovieControls::timeText(seconds), text);
 }
 
 QTEST_MAIN(TestMovieWidget)

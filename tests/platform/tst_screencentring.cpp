@@ -53,7 +53,7 @@ void TestScreenCentring::frameCentredOnTheWholeScreen()
         window.hide();
         // Moved away in between, as a user may.
         window.move(3, 5);
-        ScreenCentring::Centre(&window);
+        ScreenCentring::centre(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY2(FrameOffCentre(window.frameGeometry()).isEmpty(), qPrintable(FrameOffCentre(window.frameGeometry())));
@@ -64,7 +64,7 @@ void TestScreenCentring::userMoveAfterShowingIsKept()
 {
     QDialog window;
     window.setFixedSize(200, 100);
-    ScreenCentring::Centre(&window);
+    ScreenCentring::centre(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(FrameOffCentre(window.frameGeometry()).isEmpty());

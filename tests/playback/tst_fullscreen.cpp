@@ -59,7 +59,7 @@ void TestFullScreen::init()
     m_dir = std::make_unique<QTemporaryDir>();
     MainForm = new TMainForm;
     MainForm->AppPath = m_dir->path() + "/";
-    FullScreenForm = new TFullScreenForm(MainForm);
+    FullScreenForm = new TFullScreenForm(*MainForm);
     qApp->installEventFilter(MainForm);
     m_checked = false;
 }
@@ -183,7 +183,7 @@ void TestFullScreen::relativeSourceIsFoundWhereItWasChosen()
 {
     QVERIFY(QDir(m_dir->path()).mkpath("clips"));
     MainForm->DirectoryListBox1->setDirectory(m_dir->path());
-    MainForm->ChooseSource("clips/a.flv");
+    MainForm->chooseSource("clips/a.flv");
     // Choosing a relative favourite moves the pane to the source's folder.
     MainForm->DirectoryListBox1->setDirectory(m_dir->filePath("clips"));
     MainForm->AlwaysPlayFullScreen->trigger();

@@ -4,7 +4,6 @@
 #include "platform/moviewidget.h"
 #include "platform/statusbar.h"
 #include "platform/webbrowser.h"
-#include "playback/navigationguard.h"
 #include "playback/playerpage.h"
 #include "playback/tfullscreenform.h"
 #include "support/modalhelper.h"
@@ -66,12 +65,12 @@ void TestMainPlayback::resetShowsBlankPageAndDeletesIt()
     QSignalSpy completed(m_form->WebBrowser1, &WebBrowser::OnDocumentComplete);
     m_form->ResetPlayer();
     QVERIFY(QFile::exists(page("reset.html")));
-    QVERIFY(MainNavigateAllowed);
+    QVERIFY(m_form->MainNavigateAllowed);
     QCOMPARE(status(0), QStringLiteral("Ready.."));
     QCOMPARE(status(1), QString());
     QVERIFY(completed.wait(2000));
     QCOMPARE(completed.count(), 1);
-    QVERIFY(!MainNavigateAllowed);
+    QVERIFY(!m_form->MainNavigateAllowed);
     QVERIFY(!QFile::exists(page("reset.html")));
     QVERIFY(!m_form->WebBrowser1->movie());
 }
@@ -113,7 +112,7 @@ void TestMainPlayback::emptySourceStillPlays()
     QCOMPARE(status(1), QString());
     QVERIFY(m_form->WebBrowser1->movie());
     QCOMPARE(m_form->WebBrowser1->movie()->source(), QString());
-    QVERIFY(!m_form->SomethingPlaying());
+    QVERIFY(!m_form->somethingPlaying());
 }
 
 void TestMainPlayback::navigationNotOpenedByProgramIsDropped()
@@ -169,7 +168,7 @@ void TestMainPlayback::unwritablePageShowsMessage()
 
 void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
 {
-    TFullScreenForm fullScreen(m_form.get());
+    TFullScreenForm fullScreen(*m_form);
     MainForm = m_form.get();
     FullScreenForm = &fullScreen;
     QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);

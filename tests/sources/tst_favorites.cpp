@@ -106,8 +106,8 @@ void TestFavorites::put(const QString& path, const QByteArray& bytes) const
 
 QStringList TestFavorites::menuSources() const
 {
-    const QStringList sources = m_form->FavoriteSources();
-    MenuList* list = m_form->FavoriteList();
+    const QStringList sources = m_form->favoriteSources();
+    MenuList* list = m_form->favoriteList();
     if (list->count() != sources.size())
         return {QStringLiteral("%1 shown for %2 favourites").arg(list->count()).arg(sources.size())};
     for (int i = 0; i < sources.size(); ++i) {
@@ -122,7 +122,7 @@ QStringList TestFavorites::menuSources() const
 void TestFavorites::chooseEntry(int entry)
 {
     shownMenu();
-    MenuList* list = m_form->FavoriteList();
+    MenuList* list = m_form->favoriteList();
     QVERIFY(list->isVisible());
     list->scrollTo(list->model()->index(entry, 0));
     const QPoint at = list->viewport()->mapFrom(list, list->entryRect(entry).center());
@@ -367,7 +367,7 @@ void TestFavorites::ampersandCaptionShowsAndPlaysExactly()
     m_form->FormCreate();
     QCOMPARE(menuSources(), QStringList{source});
     // No letter of the caption is taken as a shortcut.
-    QCOMPARE(QKeySequence::mnemonic(m_form->FavoriteList()->text(0)), QKeySequence());
+    QCOMPARE(QKeySequence::mnemonic(m_form->favoriteList()->text(0)), QKeySequence());
     chooseEntry(0);
     QCOMPARE(m_form->CurrentFLV, source);
     QCOMPARE(m_form->DirectoryListBox1->directory(), m_dir->filePath("Tom & Jerry"));
@@ -514,7 +514,7 @@ void TestFavorites::tabShowsWithinTheTextNotAsAColumn()
     QCOMPARE(menuSources(), QStringList({"/v/a\tb.flv", "/v/" + QString(70, 'x') + ".flv"}));
     const QImage menu = shownMenu();
     QVERIFY(!menu.isNull());
-    MenuList* list = m_form->FavoriteList();
+    MenuList* list = m_form->favoriteList();
     const QRect tabRow(list->mapTo(m_form->Favorites, list->entryRect(0).topLeft()), list->entryRect(0).size());
     const QRect longRow(list->mapTo(m_form->Favorites, list->entryRect(1).topLeft()), list->entryRect(1).size());
     const int tabEnd = RightmostInk(menu, tabRow);

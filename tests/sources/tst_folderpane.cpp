@@ -356,7 +356,7 @@ void TestFolderPane::clickAndArrowKeysPlayEachFileReached()
 
     QStringList played;
     connect(m_form->RefreshList1, &QAction::triggered, this, [&] {
-        if (m_form->SomethingPlaying())
+        if (m_form->somethingPlaying())
             played << FileNamePart(m_form->CurrentFLV);
     });
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 0));

@@ -108,7 +108,7 @@ void TestURLForm::init()
     m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_dir->path() + "/";
     MainForm = m_form.get();
-    URLForm = new TURLForm(m_form.get());
+    URLForm = new TURLForm(*m_form);
 }
 
 void TestURLForm::cleanup()

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 namespace {
-constexpr unsigned kNobody = 65534;
+constexpr unsigned Nobody = 65534;
 }
 
 unsigned UnprivilegedUid()
 {
-    return ::geteuid() == 0 ? kNobody : ::geteuid();
+    return ::geteuid() == 0 ? Nobody : ::geteuid();
 }
 
 int RunUnprivileged(const std::function<int()>& body)
@@ -19,7 +19,7 @@ int RunUnprivileged(const std::function<int()>& body)
     if (child < 0)
         return -1;
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
             ::_exit(255);
         ::_exit(body() & 0xff);
     }
@@ -32,7 +32,7 @@ int RunUnprivileged(const std::function<int()>& body)
 
 EffectivelyUnprivileged::EffectivelyUnprivileged() : m_wasRoot(::geteuid() == 0)
 {
-    if (m_wasRoot && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0))
+    if (m_wasRoot && (::setegid(Nobody) != 0 || ::seteuid(Nobody) != 0))
         std::abort();
 }
 

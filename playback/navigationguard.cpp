@@ -1,4 +1,0 @@
-#include "playback/navigationguard.h"
-
-bool MainNavigateAllowed = false;
-bool FullScreenNavigateAllowed = false;
