@@ -20,11 +20,7 @@ now_ms() { date +%s%3N; }
 serve() {
     "$FLV_SERVER" "$WORK/clip.flv" "$1" >"$WORK/port$1" &
     SERVERS+=($!)
-    for _ in $(seq 50); do
-        [ -s "$WORK/port$1" ] && break
-        sleep 0.1
-    done
-    [ -s "$WORK/port$1" ] || fail "the $1 server did not start"
+    e2e_until 10 test -s "$WORK/port$1" || fail "the $1 server did not start"
     URL="http://127.0.0.1:$(head -n 1 "$WORK/port$1")/live/clip.flv"
 }
 
