@@ -24,9 +24,11 @@ constexpr int MostReads = 8;
 constexpr qint64 SearchTimeoutMs = 8000;
 constexpr int RequestTimeoutMs = 5000;
 
-bool IsWebAddress(const QString& location)
+// https is left to libmpv's own seek: the address that plays from a keyframe
+// would reach the server without checking its certificate.
+bool IsPlainWebAddress(const QString& location)
 {
-    return location.startsWith(QLatin1String("http://")) || location.startsWith(QLatin1String("https://"));
+    return location.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
 }
 
 // "bytes 100-199/5000": the first byte and the file's size.
@@ -43,7 +45,7 @@ std::optional<std::pair<qint64, qint64>> ContentRange(const QByteArray& header)
 
 bool FlvKeyframeFinder::Applies(const QString& location)
 {
-    return IsWebAddress(location);
+    return IsPlainWebAddress(location);
 }
 
 FlvKeyframeFinder::FlvKeyframeFinder(const QString& url, QObject* parent)
@@ -73,7 +75,7 @@ QString FlvKeyframeFinder::address(qint64 offset) const
 
 QString FlvKeyframeFinder::protocols() const
 {
-    return FlvSeekProtocols(m_url);
+    return FlvSeekProtocols();
 }
 
 void FlvKeyframeFinder::find(double seconds, double durationSeconds)

@@ -4,11 +4,6 @@
 
 namespace {
 
-bool IsSecure(const QString& url)
-{
-    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 // Our own temporary file: its name is checked rather than escaped, as FFmpeg's
 // file protocol takes it as it stands.
 bool IsPlainPath(const QString& path)
@@ -43,7 +38,9 @@ QString EscapedUrl(const QString& url)
 
 QString FlvSeekAddress(const QString& headerPath, const QString& url, qint64 offset)
 {
-    const bool web = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || IsSecure(url);
+    // Not https: FFmpeg's concat opens what it joins without the certificate
+    // checks the movie asks for.
+    const bool web = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
     const QString escaped = EscapedUrl(url);
     if (!web || escaped.isEmpty() || !IsPlainPath(headerPath) || offset < 0)
         return {};
@@ -51,7 +48,7 @@ QString FlvSeekAddress(const QString& headerPath, const QString& url, qint64 off
     return QStringLiteral("lavf://concat:file:%1|subfile,,start,%2,end,0,,:%3").arg(headerPath).arg(offset).arg(escaped);
 }
 
-QString FlvSeekProtocols(const QString& url)
+QString FlvSeekProtocols()
 {
-    return IsSecure(url) ? QStringLiteral("concat,file,subfile,https,tls,tcp") : QStringLiteral("concat,file,subfile,http,tcp");
+    return QStringLiteral("concat,file,subfile,http,tcp");
 }

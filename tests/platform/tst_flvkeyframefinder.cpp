@@ -69,6 +69,8 @@ private slots:
     void keepsHeaderInPrivateFileWhileItLives();
     void givesWay_data();
     void givesWay();
+    void appliesToPlainHttpOnly_data();
+    void appliesToPlainHttpOnly();
 };
 
 void TestFlvKeyframeFinder::findsKeyframe()
@@ -151,6 +153,26 @@ void TestFlvKeyframeFinder::givesWay()
     finder.find(6, 10);
     QVERIFY(failed.wait(1000));
     QCOMPARE(server.requests(), 1);
+}
+
+void TestFlvKeyframeFinder::appliesToPlainHttpOnly_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("applies");
+    QTest::newRow("http") << "http://example.com/a.flv" << true;
+    QTest::newRow("upper-case http") << "HTTP://example.com/a.flv" << true;
+    // Played from a keyframe, the server's certificate would go unchecked.
+    QTest::newRow("https") << "https://example.com/a.flv" << false;
+    QTest::newRow("ftp") << "ftp://example.com/a.flv" << false;
+    QTest::newRow("rtmp") << "rtmp://example.com/vod/a.flv" << false;
+    QTest::newRow("local file") << "/tmp/a.flv" << false;
+}
+
+void TestFlvKeyframeFinder::appliesToPlainHttpOnly()
+{
+    QFETCH(QString, location);
+    QFETCH(bool, applies);
+    QCOMPARE(FlvKeyframeFinder::Applies(location), applies);
 }
 
 QTEST_MAIN(TestFlvKeyframeFinder)

@@ -25,8 +25,12 @@ void TestFlvSeekAddress::address_data()
     const QString start = "lavf://concat:file:/tmp/korvalo-flvheader-Ab12_c.flv|subfile,,start,";
     QTest::newRow("http") << path << "http://example.com/a.flv" << qint64(5263982)
                           << start + "5263982,end,0,,:http://example.com/a.flv";
-    QTest::newRow("https with query") << path << "https://example.com/v?id=7&x=a,b" << qint64(408)
-                                      << start + "408,end,0,,:https://example.com/v?id=7&x=a,b";
+    QTest::newRow("query with commas") << path << "http://example.com/v?id=7&x=a,b" << qint64(408)
+                                       << start + "408,end,0,,:http://example.com/v?id=7&x=a,b";
+    QTest::newRow("upper-case scheme") << path << "HTTP://example.com/a.flv" << qint64(9)
+                                       << start + "9,end,0,,:HTTP://example.com/a.flv";
+    // Joined by concat, the server's certificate would go unchecked.
+    QTest::newRow("https refused") << path << "https://example.com/a.flv" << qint64(408) << QString();
     QTest::newRow("a bar would start another part") << path << "http://example.com/a|file:/etc/passwd" << qint64(1)
                                                      << start + "1,end,0,,:http://example.com/a%7Cfile:/etc/passwd";
     QTest::newRow("quotes and backslashes are escapes") << path << "http://example.com/it's\\a.flv" << qint64(1)
@@ -57,8 +61,7 @@ void TestFlvSeekAddress::address()
 
 void TestFlvSeekAddress::protocols()
 {
-    QCOMPARE(FlvSeekProtocols("http://example.com/a.flv"), QString("concat,file,subfile,http,tcp"));
-    QCOMPARE(FlvSeekProtocols("https://example.com/a.flv"), QString("concat,file,subfile,https,tls,tcp"));
+    QCOMPARE(FlvSeekProtocols(), QString("concat,file,subfile,http,tcp"));
 }
 
 QTEST_APPLESS_MAIN(TestFlvSeekAddress)
