@@ -1,4 +1,3 @@
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "platform/directorylistbox.h"
 #include "platform/moviewidget.h"
@@ -49,6 +48,8 @@ private:
     WindowLeakCheck m_windows;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingDialogs> m_dialogs;
+    std::unique_ptr<TMainForm> m_main;
+    TFullScreenForm* m_full = nullptr; // the main window's child
     bool m_checked = false;
 };
 
@@ -57,33 +58,33 @@ void TestFullScreen::init()
     m_windows.start();
     m_dialogs = std::make_unique<RecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
-    MainForm = new TMainForm;
-    MainForm->AppPath = m_dir->path() + "/";
-    FullScreenForm = new TFullScreenForm(*MainForm);
-    qApp->installEventFilter(MainForm);
+    m_main = std::make_unique<TMainForm>();
+    m_main->AppPath = m_dir->path() + "/";
+    m_full = new TFullScreenForm(*m_main);
+    qApp->installEventFilter(m_main.get());
     m_checked = false;
 }
 
 void TestFullScreen::cleanup()
 {
-    DestroyForms();
+    m_main.reset();
     m_dialogs.reset();
     QVERIFY(m_windows.noneLeft());
 }
 
 void TestFullScreen::play(const QString& source)
 {
-    MainForm->CurrentFLV = source;
-    MainForm->PlayFLV();
+    m_main->CurrentFLV = source;
+    m_main->PlayFLV();
 }
 
 void TestFullScreen::whenShown(const std::function<void()>& check, const std::function<void()>& open)
 {
-    ModalHelper shown(FullScreenForm, [this, check] {
+    ModalHelper shown(m_full, [this, check] {
         check();
         m_checked = true;
-        QTest::keyPress(FullScreenForm->WebBrowser1, Qt::Key_Space);
-        QTest::keyRelease(FullScreenForm->WebBrowser1, Qt::Key_Space);
+        QTest::keyPress(m_full->WebBrowser1, Qt::Key_Space);
+        QTest::keyRelease(m_full->WebBrowser1, Qt::Key_Space);
     });
     open();
     QVERIFY2(shown.failure().isEmpty(), qPrintable(shown.failure()));
@@ -91,26 +92,26 @@ void TestFullScreen::whenShown(const std::function<void()>& check, const std::fu
 
 void TestFullScreen::viewMenuEnablesFullScreenWhilePlaying()
 {
-    emit MainForm->View1->aboutToShow();
-    QVERIFY(!MainForm->FullScreen1->isEnabled());
+    emit m_main->View1->aboutToShow();
+    QVERIFY(!m_main->FullScreen1->isEnabled());
     play("/v/clip.flv");
-    emit MainForm->View1->aboutToShow();
-    QVERIFY(MainForm->FullScreen1->isEnabled());
-    MainForm->ResetPlayer();
-    emit MainForm->View1->aboutToShow();
-    QVERIFY(!MainForm->FullScreen1->isEnabled());
+    emit m_main->View1->aboutToShow();
+    QVERIFY(m_main->FullScreen1->isEnabled());
+    m_main->ResetPlayer();
+    emit m_main->View1->aboutToShow();
+    QVERIFY(!m_main->FullScreen1->isEnabled());
 }
 
 void TestFullScreen::answeringNoChangesNothing()
 {
     play("/v/clip.flv");
-    MovieWidget* playing = MainForm->WebBrowser1->movie();
+    MovieWidget* playing = m_main->WebBrowser1->movie();
     m_dialogs->answerNext(false);
-    MainForm->FullScreen1->trigger();
+    m_main->FullScreen1->trigger();
     QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Question), QStringList{"Reload FLV for FullScreen Playback?"});
-    QCOMPARE(MainForm->WebBrowser1->movie(), playing);
-    QCOMPARE(MainForm->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
-    QVERIFY(!FullScreenForm->isVisible());
+    QCOMPARE(m_main->WebBrowser1->movie(), playing);
+    QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+    QVERIFY(!m_full->isVisible());
 }
 
 void TestFullScreen::keyReleaseClosesAndMainWindowIsReady()
@@ -118,19 +119,19 @@ void TestFullScreen::keyReleaseClosesAndMainWindowIsReady()
     play("/v/a&b.flv");
     const QSize screen = QGuiApplication::primaryScreen()->size();
     whenShown([&] {
-        MovieWidget* movie = FullScreenForm->WebBrowser1->movie();
+        MovieWidget* movie = m_full->WebBrowser1->movie();
         QVERIFY(movie);
         QCOMPARE(movie->source(), QStringLiteral("/v/a&b.flv"));
         QCOMPARE(movie->size(), screen);
-        QCOMPARE(FullScreenForm->size(), screen);
-        QVERIFY(!MainForm->WebBrowser1->movie());
-    }, [] { MainForm->FullScreen1->trigger(); });
+        QCOMPARE(m_full->size(), screen);
+        QVERIFY(!m_main->WebBrowser1->movie());
+    }, [this] { m_main->FullScreen1->trigger(); });
     QVERIFY(m_checked);
-    QVERIFY(!FullScreenForm->isVisible());
-    QCOMPARE(MainForm->StatusBar1->panelText(0), QStringLiteral("Ready.."));
-    QCOMPARE(MainForm->StatusBar1->panelText(1), QString());
+    QVERIFY(!m_full->isVisible());
+    QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+    QCOMPARE(m_main->StatusBar1->panelText(1), QString());
     // The hidden window goes to the blank page; reset.html is the main window's to delete.
-    QTRY_VERIFY(!FullScreenForm->WebBrowser1->movie());
+    QTRY_VERIFY(!m_full->WebBrowser1->movie());
     QTRY_VERIFY(!QFile::exists(page("temp.html")));
     QVERIFY(QFile::exists(page("reset.html")));
 }
@@ -139,13 +140,13 @@ void TestFullScreen::closeStepsRunOncePerShowing()
 {
     for (int showing = 1; showing <= 2; ++showing) {
         play("/v/clip.flv");
-        whenShown([] {}, [] { MainForm->FullScreen1->trigger(); });
-        QVERIFY(!FullScreenForm->isVisible());
+        whenShown([] {}, [this] { m_main->FullScreen1->trigger(); });
+        QVERIFY(!m_full->isVisible());
         QVERIFY2(QFile::exists(page("reset.html")), qPrintable(QString::number(showing)));
         // The main window's close step deletes it; a close delivered again
         // to the hidden window must not bring it back.
         QVERIFY(QFile::remove(page("reset.html")));
-        FullScreenForm->close();
+        m_full->close();
         QVERIFY(!QFile::exists(page("reset.html")));
     }
 }
@@ -157,38 +158,38 @@ void TestFullScreen::altReleaseAndAutoRepeatDoNotClose()
     whenShown([&] {
         QKeyEvent altHeld(QEvent::KeyRelease, Qt::Key_F, Qt::AltModifier);
         QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_F, Qt::NoModifier, QString(), true);
-        QCoreApplication::sendEvent(FullScreenForm->WebBrowser1, &altHeld);
-        QCoreApplication::sendEvent(FullScreenForm->WebBrowser1, &repeat);
-        stayed = FullScreenForm->isVisible();
-    }, [] { MainForm->FullScreen1->trigger(); });
+        QCoreApplication::sendEvent(m_full->WebBrowser1, &altHeld);
+        QCoreApplication::sendEvent(m_full->WebBrowser1, &repeat);
+        stayed = m_full->isVisible();
+    }, [this] { m_main->FullScreen1->trigger(); });
     QVERIFY(stayed);
-    QVERIFY(!FullScreenForm->isVisible());
+    QVERIFY(!m_full->isVisible());
 }
 
 void TestFullScreen::alwaysFullScreenPlaysThereWithoutQuestion()
 {
-    MainForm->AlwaysPlayFullScreen->trigger();
-    QVERIFY(MainForm->AlwaysPlayFullScreen->isChecked());
+    m_main->AlwaysPlayFullScreen->trigger();
+    QVERIFY(m_main->AlwaysPlayFullScreen->isChecked());
     QString shownSource;
-    whenShown([&] { shownSource = FullScreenForm->WebBrowser1->movie()->source(); }, [this] { play("/v/clip.flv"); });
+    whenShown([&] { shownSource = m_full->WebBrowser1->movie()->source(); }, [this] { play("/v/clip.flv"); });
     QCOMPARE(shownSource, QStringLiteral("/v/clip.flv"));
     QVERIFY(m_dialogs->boxes().isEmpty());
-    QCOMPARE(MainForm->StatusBar1->panelText(0), QStringLiteral("Ready.."));
-    QCOMPARE(MainForm->StatusBar1->panelText(1), QString());
-    MainForm->AlwaysPlayFullScreen->trigger();
-    QVERIFY(!MainForm->AlwaysPlayFullScreen->isChecked());
+    QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+    QCOMPARE(m_main->StatusBar1->panelText(1), QString());
+    m_main->AlwaysPlayFullScreen->trigger();
+    QVERIFY(!m_main->AlwaysPlayFullScreen->isChecked());
 }
 
 void TestFullScreen::relativeSourceIsFoundWhereItWasChosen()
 {
     QVERIFY(QDir(m_dir->path()).mkpath("clips"));
-    MainForm->DirectoryListBox1->setDirectory(m_dir->path());
-    MainForm->chooseSource("clips/a.flv");
+    m_main->DirectoryListBox1->setDirectory(m_dir->path());
+    m_main->chooseSource("clips/a.flv");
     // Choosing a relative favourite moves the pane to the source's folder.
-    MainForm->DirectoryListBox1->setDirectory(m_dir->filePath("clips"));
-    MainForm->AlwaysPlayFullScreen->trigger();
+    m_main->DirectoryListBox1->setDirectory(m_dir->filePath("clips"));
+    m_main->AlwaysPlayFullScreen->trigger();
     QString location;
-    whenShown([&] { location = FullScreenForm->WebBrowser1->movie()->location(); }, [] { MainForm->PlayFLV(); });
+    whenShown([&] { location = m_full->WebBrowser1->movie()->location(); }, [this] { m_main->PlayFLV(); });
     QCOMPARE(location, m_dir->filePath("clips/a.flv"));
 }
 
@@ -246,7 +247,7 @@ void TestFullScreen::keyRule()
             return false;
         }
     } delivered;
-    FullScreenForm->WebBrowser1->installEventFilter(&delivered);
+    m_full->WebBrowser1->installEventFilter(&delivered);
     const QHash<QString, int> keys{{"A", Qt::Key_A}, {"B", Qt::Key_B}, {"F", Qt::Key_F}, {"Return", Qt::Key_Return},
                                    {"Alt", Qt::Key_Alt}, {"Escape", Qt::Key_Escape}};
     bool wasShown = false;
@@ -254,16 +255,16 @@ void TestFullScreen::keyRule()
         const QString action = step.section(' ', 0, 0);
         const int key = keys.value(step.section(' ', 1, 1));
         // Keys go where the focus is: the page host while the window shows.
-        QWidget* target = FullScreenForm->isVisible() ? static_cast<QWidget*>(FullScreenForm->WebBrowser1) : MainForm;
+        QWidget* target = m_full->isVisible() ? static_cast<QWidget*>(m_full->WebBrowser1) : m_main.get();
         const Qt::KeyboardModifiers alt = action == "alt-release" || key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
         if (action == "show") {
-            FullScreenForm->show();
-            QVERIFY(FullScreenForm->isVisible());
+            m_full->show();
+            QVERIFY(m_full->isVisible());
             wasShown = true;
         } else if (action == "hide") {
-            FullScreenForm->hide();
+            m_full->hide();
         } else if (action == "wait") {
-            QTRY_VERIFY(!FullScreenForm->keys()->awaitingRepeat());
+            QTRY_VERIFY(!m_full->keys()->awaitingRepeat());
         } else {
             const bool press = action.endsWith("press");
             const bool repeat = action.startsWith("repeat");
@@ -273,10 +274,10 @@ void TestFullScreen::keyRule()
         }
     }
     QVERIFY(wasShown);
-    QCOMPARE(!FullScreenForm->isVisible(), closes);
+    QCOMPARE(!m_full->isVisible(), closes);
     QCOMPARE(delivered.count, releasesDelivered);
-    FullScreenForm->WebBrowser1->removeEventFilter(&delivered);
-    FullScreenForm->hide();
+    m_full->WebBrowser1->removeEventFilter(&delivered);
+    m_full->hide();
 }
 
 void TestFullScreen::coversThePrimaryScreenWhereverItIs()
@@ -289,10 +290,10 @@ void TestFullScreen::coversThePrimaryScreenWhereverItIs()
     Qt::WindowStates state;
     QScreen* shownOn = nullptr;
     whenShown([&] {
-        covered = FullScreenForm->frameGeometry();
-        state = FullScreenForm->windowState();
-        shownOn = FullScreenForm->screen();
-    }, [] { MainForm->FullScreen1->trigger(); });
+        covered = m_full->frameGeometry();
+        state = m_full->windowState();
+        shownOn = m_full->screen();
+    }, [this] { m_main->FullScreen1->trigger(); });
     QVERIFY(m_checked);
     QCOMPARE(covered, primary->geometry());
     QVERIFY(state & Qt::WindowFullScreen);
