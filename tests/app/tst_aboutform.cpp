@@ -1,5 +1,4 @@
 #include "app/buildinfo.h"
-#include "app/forms.h"
 #include "app/homepage.h"
 #include "app/taboutform.h"
 #include "app/tmainform.h"
@@ -31,13 +30,14 @@ class UrlRecorder : public QObject {
 
 public:
     QList<QUrl> opened;
+    QWidget* about = nullptr;
     bool aboutVisibleAtOpen = false;
 
 public slots:
     void open(const QUrl& url)
     {
         opened.append(url);
-        aboutVisibleAtOpen = AboutForm && AboutForm->isVisible();
+        aboutVisibleAtOpen = about && about->isVisible();
     }
 };
 
@@ -76,6 +76,7 @@ private:
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    TAboutForm* m_about = nullptr; // m_form's child
     std::unique_ptr<UrlRecorder> m_browser;
     QString m_scheme;
     WindowLeakCheck m_windows;
@@ -88,9 +89,9 @@ void TestAboutForm::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_dir->path() + "/";
-    MainForm = m_form.get();
-    AboutForm = new TAboutForm(*m_form);
+    m_about = new TAboutForm(*m_form);
     m_browser = std::make_unique<UrlRecorder>();
+    m_browser->about = m_about;
     m_scheme = QUrl(HomepageAddress()).scheme();
     QDesktopServices::setUrlHandler(m_scheme, m_browser.get(), "open");
 }
@@ -98,8 +99,6 @@ void TestAboutForm::init()
 void TestAboutForm::cleanup()
 {
     QDesktopServices::unsetUrlHandler(m_scheme);
-    AboutForm = nullptr;
-    MainForm = nullptr;
     m_form.reset();
     m_browser.reset();
     m_dir.reset();
@@ -109,27 +108,27 @@ void TestAboutForm::cleanup()
 
 void TestAboutForm::runAbout(const std::function<void()>& inside)
 {
-    ModalHelper about(AboutForm, inside);
+    ModalHelper about(m_about, inside);
     m_form->About1->trigger();
     QVERIFY2(about.failure().isEmpty(), qPrintable(about.failure()));
-    QVERIFY(!AboutForm->isVisible());
+    QVERIFY(!m_about->isVisible());
 }
 
 void TestAboutForm::windowSettings()
 {
-    QCOMPARE(AboutForm->windowTitle(), QStringLiteral("Korvalo"));
-    QCOMPARE(AboutForm->size(), QSize(274, 259));
-    QCOMPARE(AboutForm->minimumSize(), AboutForm->maximumSize());
-    QVERIFY(AboutForm->windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(AboutForm->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(AboutForm->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(AboutForm->font().pixelSize(), 12);
-    QVERIFY(!AboutForm->windowIcon().isNull());
-    QVERIFY(!AboutForm->windowIcon().pixmap(32).isNull());
-    QCOMPARE(AboutForm->findChildren<QPushButton*>().size(), 1);
-    QCOMPARE(AboutForm->OkButton->text(), QStringLiteral("Ok"));
-    QVERIFY(!AboutForm->OkButton->isDefault());
-    QVERIFY(!AboutForm->OkButton->autoDefault());
+    QCOMPARE(m_about->windowTitle(), QStringLiteral("Korvalo"));
+    QCOMPARE(m_about->size(), QSize(274, 259));
+    QCOMPARE(m_about->minimumSize(), m_about->maximumSize());
+    QVERIFY(m_about->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(m_about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(m_about->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(m_about->font().pixelSize(), 12);
+    QVERIFY(!m_about->windowIcon().isNull());
+    QVERIFY(!m_about->windowIcon().pixmap(32).isNull());
+    QCOMPARE(m_about->findChildren<QPushButton*>().size(), 1);
+    QCOMPARE(m_about->OkButton->text(), QStringLiteral("Ok"));
+    QVERIFY(!m_about->OkButton->isDefault());
+    QVERIFY(!m_about->OkButton->autoDefault());
 }
 
 void TestAboutForm::componentGeometry_data()
@@ -152,9 +151,9 @@ void TestAboutForm::componentGeometry()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(bool, sizeToo);
-    AboutForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
-    auto* widget = AboutForm->findChild<QWidget*>(name);
+    m_about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about));
+    auto* widget = m_about->findChild<QWidget*>(name);
     QVERIFY(widget);
     if (sizeToo)
         QCOMPARE(widget->geometry(), geometry);
@@ -164,44 +163,44 @@ void TestAboutForm::componentGeometry()
     if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
         QVERIFY(label->height() >= label->fontMetrics().height());
-        QVERIFY(AboutForm->Panel1->rect().contains(label->geometry()));
+        QVERIFY(m_about->Panel1->rect().contains(label->geometry()));
     }
-    AboutForm->hide();
+    m_about->hide();
 }
 
 void TestAboutForm::tabs()
 {
-    QTabBar* bar = AboutForm->PageControl1->tabBar();
+    QTabBar* bar = m_about->PageControl1->tabBar();
     QCOMPARE(bar->count(), 2);
-    QCOMPARE(AboutForm->PageControl1->widget(0), AboutForm->TabSheet1);
-    QCOMPARE(AboutForm->PageControl1->widget(1), AboutForm->TabSheet2);
+    QCOMPARE(m_about->PageControl1->widget(0), m_about->TabSheet1);
+    QCOMPARE(m_about->PageControl1->widget(1), m_about->TabSheet2);
     QCOMPARE(bar->tabText(0), QStringLiteral("About"));
     QCOMPARE(bar->tabText(1), QStringLiteral("Tech"));
-    AboutForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
+    m_about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about));
     QCOMPARE(bar->tabRect(0).width(), 50);
     QCOMPARE(bar->tabRect(1).width(), 50);
-    QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet1);
+    QCOMPARE(m_about->PageControl1->currentWidget(), m_about->TabSheet1);
     // Each tab's content fills it.
-    QCOMPARE(AboutForm->Panel1->geometry(), AboutForm->TabSheet1->rect());
-    AboutForm->PageControl1->setCurrentIndex(1);
-    QCOMPARE(AboutForm->Memo1->geometry(), AboutForm->TabSheet2->rect());
-    AboutForm->hide();
+    QCOMPARE(m_about->Panel1->geometry(), m_about->TabSheet1->rect());
+    m_about->PageControl1->setCurrentIndex(1);
+    QCOMPARE(m_about->Memo1->geometry(), m_about->TabSheet2->rect());
+    m_about->hide();
 }
 
 void TestAboutForm::aboutTab()
 {
-    const QPalette panel = AboutForm->Panel1->palette();
-    QVERIFY(AboutForm->Panel1->autoFillBackground());
+    const QPalette panel = m_about->Panel1->palette();
+    QVERIFY(m_about->Panel1->autoFillBackground());
     QCOMPARE(panel.color(QPalette::Window), QColor(Qt::white));
-    for (QLabel* label : {AboutForm->Label2, AboutForm->Label4, AboutForm->Label3})
+    for (QLabel* label : {m_about->Label2, m_about->Label4, m_about->Label3})
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
-    QCOMPARE(AboutForm->Label2->text(), QStringLiteral("Version 1.0"));
-    QVERIFY(AboutForm->Label4->text().contains(QStringLiteral("Korvalo developers")));
-    QVERIFY(AboutForm->Label4->text().contains(QStringLiteral("2026")));
-    QCOMPARE(AboutForm->Label3->text(), QStringLiteral("Home:"));
+    QCOMPARE(m_about->Label2->text(), QStringLiteral("Version 1.0"));
+    QVERIFY(m_about->Label4->text().contains(QStringLiteral("Korvalo developers")));
+    QVERIFY(m_about->Label4->text().contains(QStringLiteral("2026")));
+    QCOMPARE(m_about->Label3->text(), QStringLiteral("Home:"));
 
-    LinkLabel* url = AboutForm->URLLabel;
+    LinkLabel* url = m_about->URLLabel;
     QCOMPARE(url->fullText(), WithoutScheme(HomepageAddress()));
     QVERIFY(!url->fullText().contains(QStringLiteral("://")));
     QCOMPARE(url->cursor().shape(), Qt::PointingHandCursor);
@@ -214,10 +213,10 @@ void TestAboutForm::aboutTab()
 
 void TestAboutForm::logoIsDrawn()
 {
-    AboutForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
-    const QImage shown = AboutForm->Panel1->grab().toImage();
-    const QRect logo = AboutForm->Image1->geometry();
+    m_about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about));
+    const QImage shown = m_about->Panel1->grab().toImage();
+    const QRect logo = m_about->Image1->geometry();
     // The film frame's blue, the play mark's orange and white around the name.
     auto near = [](QColor a, QColor b) {
         return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
@@ -228,14 +227,14 @@ void TestAboutForm::logoIsDrawn()
     QVERIFY(near(pixel(28, 29), QColor(0xff, 0x8a, 0x00)));
     QVERIFY(near(pixel(120, 4), Qt::white));
     QVERIFY(near(pixel(66, 29), Qt::white));
-    AboutForm->hide();
+    m_about->hide();
 }
 
 void TestAboutForm::memoLines()
 {
-    const QStringList lines = AboutForm->Memo1->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = m_about->Memo1->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 12);
-    QCOMPARE(AboutForm->Memo1->document()->blockCount(), 12);
+    QCOMPARE(m_about->Memo1->document()->blockCount(), 12);
     QCOMPARE(lines.at(0), QStringLiteral("Korvalo Uses:"));
     for (int empty : {1, 6, 8})
         QCOMPARE(lines.at(empty), QString());
@@ -259,10 +258,10 @@ void TestAboutForm::memoLines()
 
 void TestAboutForm::memoLinesFitWithoutWrapping()
 {
-    AboutForm->PageControl1->setCurrentIndex(1);
-    AboutForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
-    QPlainTextEdit* memo = AboutForm->Memo1;
+    m_about->PageControl1->setCurrentIndex(1);
+    m_about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about));
+    QPlainTextEdit* memo = m_about->Memo1;
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -272,36 +271,36 @@ void TestAboutForm::memoLinesFitWithoutWrapping()
     const int room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
     for (const QString& line : memo->toPlainText().split(QLatin1Char('\n')))
         QVERIFY2(memo->fontMetrics().horizontalAdvance(line) <= room, qPrintable(line));
-    AboutForm->hide();
-    AboutForm->PageControl1->setCurrentIndex(0);
+    m_about->hide();
+    m_about->PageControl1->setCurrentIndex(0);
 }
 
 void TestAboutForm::memoIsReadOnly()
 {
-    const QString before = AboutForm->Memo1->toPlainText();
+    const QString before = m_about->Memo1->toPlainText();
     runAbout([&] {
-        AboutForm->PageControl1->setCurrentIndex(1);
-        AboutForm->Memo1->setFocus();
-        QTest::keyClicks(AboutForm->Memo1, "typed");
-        QTest::keyClick(AboutForm->Memo1, Qt::Key_Delete);
-        QTest::keyClick(AboutForm->Memo1, Qt::Key_Backspace);
-        QTest::keyClick(AboutForm->Memo1, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(AboutForm->Memo1, Qt::Key_Return);
-        QVERIFY(AboutForm->isVisible());
-        AboutForm->OkButton->click();
+        m_about->PageControl1->setCurrentIndex(1);
+        m_about->Memo1->setFocus();
+        QTest::keyClicks(m_about->Memo1, "typed");
+        QTest::keyClick(m_about->Memo1, Qt::Key_Delete);
+        QTest::keyClick(m_about->Memo1, Qt::Key_Backspace);
+        QTest::keyClick(m_about->Memo1, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(m_about->Memo1, Qt::Key_Return);
+        QVERIFY(m_about->isVisible());
+        m_about->OkButton->click();
     });
-    QVERIFY(AboutForm->Memo1->isReadOnly());
-    QCOMPARE(AboutForm->Memo1->toPlainText(), before);
+    QVERIFY(m_about->Memo1->isReadOnly());
+    QCOMPARE(m_about->Memo1->toPlainText(), before);
 }
 
 void TestAboutForm::shownModalCentred()
 {
     runAbout([&] {
-        QCOMPARE(QApplication::activeModalWidget(), AboutForm);
-        QVERIFY(AboutForm->isModal());
+        QCOMPARE(QApplication::activeModalWidget(), m_about);
+        QVERIFY(m_about->isModal());
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
-        const QPoint at = AboutForm->frameGeometry().center();
-        AboutForm->OkButton->click();
+        const QPoint at = m_about->frameGeometry().center();
+        m_about->OkButton->click();
         QVERIFY2((at - centre).manhattanLength() <= 6,
                  qPrintable(QStringLiteral("centre at %1,%2 of %3,%4").arg(at.x()).arg(at.y()).arg(centre.x()).arg(centre.y())));
     });
@@ -310,22 +309,22 @@ void TestAboutForm::shownModalCentred()
 void TestAboutForm::tabRememberedBetweenShowings()
 {
     runAbout([&] {
-        QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet1);
-        QTabBar* bar = AboutForm->PageControl1->tabBar();
+        QCOMPARE(m_about->PageControl1->currentWidget(), m_about->TabSheet1);
+        QTabBar* bar = m_about->PageControl1->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-        QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet2);
-        AboutForm->OkButton->click();
+        QCOMPARE(m_about->PageControl1->currentWidget(), m_about->TabSheet2);
+        m_about->OkButton->click();
     });
     runAbout([&] {
-        QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet2);
-        QTabBar* bar = AboutForm->PageControl1->tabBar();
+        QCOMPARE(m_about->PageControl1->currentWidget(), m_about->TabSheet2);
+        QTabBar* bar = m_about->PageControl1->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         // The close box.
-        AboutForm->close();
+        m_about->close();
     });
     runAbout([&] {
-        QCOMPARE(AboutForm->PageControl1->currentWidget(), AboutForm->TabSheet1);
-        AboutForm->OkButton->click();
+        QCOMPARE(m_about->PageControl1->currentWidget(), m_about->TabSheet1);
+        m_about->OkButton->click();
     });
 }
 
@@ -333,16 +332,16 @@ void TestAboutForm::okReturnAndEscape()
 {
     int result = -1;
     runAbout([&] {
-        AboutForm->activateWindow();
-        AboutForm->OkButton->setFocus();
-        for (QWidget* target : {static_cast<QWidget*>(AboutForm), static_cast<QWidget*>(AboutForm->OkButton)}) {
+        m_about->activateWindow();
+        m_about->OkButton->setFocus();
+        for (QWidget* target : {static_cast<QWidget*>(m_about), static_cast<QWidget*>(m_about->OkButton)}) {
             QTest::keyClick(target, Qt::Key_Return);
             QTest::keyClick(target, Qt::Key_Enter);
             QTest::keyClick(target, Qt::Key_Escape);
         }
-        QVERIFY(AboutForm->isVisible());
-        QTest::mouseClick(AboutForm->OkButton, Qt::LeftButton);
-        result = AboutForm->result();
+        QVERIFY(m_about->isVisible());
+        QTest::mouseClick(m_about->OkButton, Qt::LeftButton);
+        result = m_about->result();
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(m_browser->opened.isEmpty());
@@ -353,20 +352,20 @@ void TestAboutForm::homepageCommandLeavesWindowHidden()
     m_form->KorvaloHomepage1->trigger();
     QCOMPARE(m_browser->opened, QList<QUrl>{QUrl(HomepageAddress())});
     QVERIFY(!m_browser->aboutVisibleAtOpen);
-    QVERIFY(!AboutForm->isVisible());
+    QVERIFY(!m_about->isVisible());
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
 
 void TestAboutForm::labelClickOpensHomepageAndStaysOpen()
 {
     runAbout([&] {
-        QTest::mouseClick(AboutForm->URLLabel, Qt::LeftButton);
+        QTest::mouseClick(m_about->URLLabel, Qt::LeftButton);
         QCOMPARE(m_browser->opened, QList<QUrl>{QUrl(HomepageAddress())});
         QVERIFY(m_browser->aboutVisibleAtOpen);
-        QVERIFY(AboutForm->isVisible());
-        QTest::mouseClick(AboutForm->URLLabel, Qt::RightButton);
+        QVERIFY(m_about->isVisible());
+        QTest::mouseClick(m_about->URLLabel, Qt::RightButton);
         QCOMPARE(m_browser->opened.size(), 1);
-        AboutForm->OkButton->click();
+        m_about->OkButton->click();
     });
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
@@ -374,25 +373,25 @@ void TestAboutForm::labelClickOpensHomepageAndStaysOpen()
 void TestAboutForm::pressOutsideLabelOpensNothing()
 {
     runAbout([&] {
-        LinkLabel* url = AboutForm->URLLabel;
+        LinkLabel* url = m_about->URLLabel;
         // Pressed on the address, released beside it: no click.
         QTest::mousePress(url, Qt::LeftButton, {}, QPoint(2, 2));
         QTest::mouseRelease(url, Qt::LeftButton, {}, QPoint(url->width() + 20, 2));
-        QTest::mouseClick(AboutForm->Label3, Qt::LeftButton);
-        QTest::mouseClick(AboutForm->Panel1, Qt::LeftButton);
-        AboutForm->OkButton->click();
+        QTest::mouseClick(m_about->Label3, Qt::LeftButton);
+        QTest::mouseClick(m_about->Panel1, Qt::LeftButton);
+        m_about->OkButton->click();
     });
     QVERIFY(m_browser->opened.isEmpty());
 }
 
 void TestAboutForm::longAddressIsElided()
 {
-    AboutForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(AboutForm));
-    LinkLabel* url = AboutForm->URLLabel;
+    m_about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about));
+    LinkLabel* url = m_about->URLLabel;
     const QString address = WithoutScheme(HomepageAddress());
-    const int room = AboutForm->Panel1->width() - url->x();
-    QVERIFY(url->x() + url->width() <= AboutForm->Panel1->width());
+    const int room = m_about->Panel1->width() - url->x();
+    QVERIFY(url->x() + url->width() <= m_about->Panel1->width());
 
     const QString longAddress = QStringLiteral("/usr/share/") + QString(80, QLatin1Char('k')) + QStringLiteral("/index.html");
     url->setFullText(longAddress);
@@ -404,7 +403,7 @@ void TestAboutForm::longAddressIsElided()
     url->setFullText(QStringLiteral("host/k"));
     QCOMPARE(url->text(), QStringLiteral("host/k"));
     url->setFullText(address);
-    AboutForm->hide();
+    m_about->hide();
 }
 
 void TestAboutForm::defaultHomepageIsInstalledPage()

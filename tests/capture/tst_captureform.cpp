@@ -1,4 +1,3 @@
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
@@ -111,6 +110,7 @@ private:
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    TCaptureForm* m_capture = nullptr; // m_form's child
     QImage m_picture;
     WindowLeakCheck m_windows;
 };
@@ -123,16 +123,13 @@ void TestCaptureForm::init()
     m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_dir->path() + "/";
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
-    MainForm = m_form.get();
-    CaptureForm = new TCaptureForm(*m_form);
+    m_capture = new TCaptureForm(*m_form);
     m_picture = PositionPicture(498, 373);
-    CaptureForm->Image1->setPicture(m_picture);
+    m_capture->Image1->setPicture(m_picture);
 }
 
 void TestCaptureForm::cleanup()
 {
-    CaptureForm = nullptr;
-    MainForm = nullptr;
     m_form.reset();
     Chmod(m_dir->path(), 0700);
     m_dir.reset();
@@ -161,19 +158,19 @@ void TestCaptureForm::put(const QString& path, const QByteArray& content) const
 
 void TestCaptureForm::inCaptureWindow(const std::function<void()>& inside)
 {
-    ModalHelper runner(CaptureForm, [&] {
+    ModalHelper runner(m_capture, [&] {
         inside();
-        CaptureForm->close();
+        m_capture->close();
     });
-    CaptureForm->exec();
+    m_capture->exec();
     QVERIFY2(runner.failure().isEmpty(), qPrintable(runner.failure()));
-    QVERIFY(!CaptureForm->isVisible());
+    QVERIFY(!m_capture->isVisible());
 }
 
 void TestCaptureForm::saveAs(const QString& typed, const QString& filter, Overwrite answer,
                              const std::function<void()>& whileOpen)
 {
-    QFileDialog* dialog = CaptureForm->SaveDialog1;
+    QFileDialog* dialog = m_capture->SaveDialog1;
     bool asked = false;
     ModalHelper runner(dialog, [&] {
         if (whileOpen)
@@ -195,7 +192,7 @@ void TestCaptureForm::saveAs(const QString& typed, const QString& filter, Overwr
         if (dialog->isVisible())
             dialog->reject();
     });
-    CaptureForm->SaveAs1->trigger();
+    m_capture->SaveAs1->trigger();
     QVERIFY2(runner.failure().isEmpty(), qPrintable(runner.failure()));
     QCOMPARE(asked, answer != Overwrite::NotAsked);
     QVERIFY(!dialog->isVisible());
@@ -203,82 +200,82 @@ void TestCaptureForm::saveAs(const QString& typed, const QString& filter, Overwr
 
 void TestCaptureForm::cancelSaveAs(const std::function<void()>& whileOpen)
 {
-    ModalHelper runner(CaptureForm->SaveDialog1, [&] {
+    ModalHelper runner(m_capture->SaveDialog1, [&] {
         whileOpen();
-        QTest::mouseClick(CaptureForm->SaveDialog1->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+        QTest::mouseClick(m_capture->SaveDialog1->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
                           Qt::LeftButton);
     });
-    CaptureForm->SaveAs1->trigger();
+    m_capture->SaveAs1->trigger();
     QVERIFY2(runner.failure().isEmpty(), qPrintable(runner.failure()));
 }
 
 void TestCaptureForm::settings()
 {
-    QCOMPARE(CaptureForm->windowTitle(), QStringLiteral("Screen Capture"));
-    const Qt::WindowFlags flags = CaptureForm->windowFlags();
+    QCOMPARE(m_capture->windowTitle(), QStringLiteral("Screen Capture"));
+    const Qt::WindowFlags flags = m_capture->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(CaptureForm->font().family(), QStringLiteral("MS Sans Serif"));
-    QCOMPARE(CaptureForm->font().pixelSize(), 11);
-    QVERIFY(!CaptureForm->windowIcon().isNull());
-    QCOMPARE(CaptureForm->parentWidget(), m_form.get());
+    QCOMPARE(m_capture->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(m_capture->font().pixelSize(), 11);
+    QVERIFY(!m_capture->windowIcon().isNull());
+    QCOMPARE(m_capture->parentWidget(), m_form.get());
 
     QStringList top;
-    for (QAction* action : CaptureForm->MainMenu1->actions())
+    for (QAction* action : m_capture->MainMenu1->actions())
         top.append(action->text());
     QCOMPARE(top, QStringList({"File", "Edit"}));
-    QCOMPARE(CaptureForm->File1->actions(), QList<QAction*>{CaptureForm->SaveAs1});
-    QCOMPARE(CaptureForm->SaveAs1->text(), QStringLiteral("Save As"));
-    QCOMPARE(CaptureForm->Edit1->actions(), QList<QAction*>{CaptureForm->CopyToClipbpard1});
-    QCOMPARE(CaptureForm->CopyToClipbpard1->text(), QStringLiteral("Copy To Clipbpard"));
+    QCOMPARE(m_capture->File1->actions(), QList<QAction*>{m_capture->SaveAs1});
+    QCOMPARE(m_capture->SaveAs1->text(), QStringLiteral("Save As"));
+    QCOMPARE(m_capture->Edit1->actions(), QList<QAction*>{m_capture->CopyToClipbpard1});
+    QCOMPARE(m_capture->CopyToClipbpard1->text(), QStringLiteral("Copy To Clipbpard"));
 }
 
 void TestCaptureForm::layoutBelowMenuBar()
 {
-    const int bar = CaptureForm->MainMenu1->height();
+    const int bar = m_capture->MainMenu1->height();
     QVERIFY(bar > 10);
-    QCOMPARE(CaptureForm->MainMenu1->geometry(), QRect(0, 0, 517, bar));
-    QCOMPARE(CaptureForm->size(), QSize(517, 411 + bar));
-    QCOMPARE(CaptureForm->minimumSize(), CaptureForm->maximumSize());
+    QCOMPARE(m_capture->MainMenu1->geometry(), QRect(0, 0, 517, bar));
+    QCOMPARE(m_capture->size(), QSize(517, 411 + bar));
+    QCOMPARE(m_capture->minimumSize(), m_capture->maximumSize());
 
-    const auto placed = [](QWidget* widget) { return QRect(widget->mapTo(CaptureForm, QPoint(0, 0)), widget->size()); };
-    QCOMPARE(placed(CaptureForm->Image1), QRect(0, bar, 517, 392));
-    QCOMPARE(placed(CaptureForm->StatusBar1), QRect(0, bar + 392, 517, 19));
-    QVERIFY(!CaptureForm->StatusBar1->isSizeGripEnabled());
-    QCOMPARE(CaptureForm->StatusBar1->currentMessage(), QString());
-    QVERIFY(CaptureForm->StatusBar1->findChildren<QLabel*>().isEmpty());
+    const auto placed = [this](QWidget* widget) { return QRect(widget->mapTo(m_capture, QPoint(0, 0)), widget->size()); };
+    QCOMPARE(placed(m_capture->Image1), QRect(0, bar, 517, 392));
+    QCOMPARE(placed(m_capture->StatusBar1), QRect(0, bar + 392, 517, 19));
+    QVERIFY(!m_capture->StatusBar1->isSizeGripEnabled());
+    QCOMPARE(m_capture->StatusBar1->currentMessage(), QString());
+    QVERIFY(m_capture->StatusBar1->findChildren<QLabel*>().isEmpty());
 }
 
 void TestCaptureForm::pictureShownOneToOneCentred()
 {
     // (517 - 498) / 2 and (392 - 373) / 2: the picture's top-left at (9, 9).
-    const QImage shown = CaptureForm->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = m_capture->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.copy(9, 9, 498, 373), m_picture);
     const QRgb background = shown.pixel(0, 0);
     for (const QPoint& outside : {QPoint(8, 9), QPoint(9, 8), QPoint(507, 381), QPoint(506, 382)})
         QCOMPARE(shown.pixel(outside), background);
 
     const QImage next = PositionPicture(498, 373, 77);
-    CaptureForm->Image1->setPicture(next);
-    QCOMPARE(CaptureForm->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(9, 9, 498, 373), next);
+    m_capture->Image1->setPicture(next);
+    QCOMPARE(m_capture->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(9, 9, 498, 373), next);
 }
 
 void TestCaptureForm::shownCentredAndEscapeClosesNothing()
 {
     inCaptureWindow([&] {
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
-        const QPoint at = CaptureForm->frameGeometry().center();
+        const QPoint at = m_capture->frameGeometry().center();
         QVERIFY2((at - centre).manhattanLength() <= 6,
                  qPrintable(QStringLiteral("centre at %1,%2").arg(at.x()).arg(at.y())));
-        QTest::keyClick(CaptureForm, Qt::Key_Escape);
-        QTest::keyClick(CaptureForm->Image1, Qt::Key_Escape);
-        QVERIFY(CaptureForm->isVisible());
+        QTest::keyClick(m_capture, Qt::Key_Escape);
+        QTest::keyClick(m_capture->Image1, Qt::Key_Escape);
+        QVERIFY(m_capture->isVisible());
     });
 }
 
 void TestCaptureForm::saveDialogSettings()
 {
-    QFileDialog* dialog = CaptureForm->SaveDialog1;
+    QFileDialog* dialog = m_capture->SaveDialog1;
     QCOMPARE(dialog->nameFilters(), QStringList({JpegFilter, BitmapFilter}));
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -286,7 +283,7 @@ void TestCaptureForm::saveDialogSettings()
     QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
     QVERIFY(dialog->isSizeGripEnabled());
     QVERIFY(dialog->minimumSize() != dialog->maximumSize());
-    QVERIFY(dialog->parentWidget() == CaptureForm);
+    QVERIFY(dialog->parentWidget() == m_capture);
 
     // The first time: the folder pane's folder, JPG preselected, no name.
     const QString sub = file("sub");
@@ -324,17 +321,17 @@ void TestCaptureForm::chosenTypeDecidesFormat()
     QFETCH(bool, bitmap);
     inCaptureWindow([&] {
         saveAs(typed, filter);
-        QVERIFY(CaptureForm->isVisible());
+        QVERIFY(m_capture->isVisible());
     });
     QCOMPARE(listing(m_dir->path()), QStringList{saved});
     QCOMPARE(bytes(file(saved)), bitmap ? EncodeBmp(m_picture) : EncodeJpeg(m_picture, 100));
     QVERIFY(m_dialogs->boxes().isEmpty());
-    QCOMPARE(CaptureForm->Image1->picture(), m_picture);
+    QCOMPARE(m_capture->Image1->picture(), m_picture);
 }
 
 void TestCaptureForm::dialogKeepsNameAndTypeForTheRun()
 {
-    QFileDialog* dialog = CaptureForm->SaveDialog1;
+    QFileDialog* dialog = m_capture->SaveDialog1;
     inCaptureWindow([&] { saveAs("kept", BitmapFilter); });
     // The pane moving elsewhere no longer matters.
     const QString sub = file("sub");
@@ -356,8 +353,8 @@ void TestCaptureForm::dialogKeepsNameAndTypeForTheRun()
 void TestCaptureForm::cancelWritesNothing()
 {
     inCaptureWindow([&] {
-        cancelSaveAs([&] { CaptureForm->SaveDialog1->findChild<QLineEdit*>("fileNameEdit")->setText("shot"); });
-        QVERIFY(CaptureForm->isVisible());
+        cancelSaveAs([&] { m_capture->SaveDialog1->findChild<QLineEdit*>("fileNameEdit")->setText("shot"); });
+        QVERIFY(m_capture->isVisible());
     });
     QCOMPARE(listing(m_dir->path()), QStringList());
     QVERIFY(m_dialogs->boxes().isEmpty());
@@ -412,7 +409,7 @@ void TestCaptureForm::failedSaveLosesNothing()
     } else if (fault == "folder") {
         // Made after the dialog has checked the name.
         answer = Overwrite::NotAsked;
-        hook = connect(CaptureForm->SaveDialog1, &QFileDialog::fileSelected, this,
+        hook = connect(m_capture->SaveDialog1, &QFileDialog::fileSelected, this,
                        [&](const QString& chosen) { QDir().mkdir(chosen); });
     } else {
         answer = Overwrite::NotAsked;
@@ -421,7 +418,7 @@ void TestCaptureForm::failedSaveLosesNothing()
 
     inCaptureWindow([&] {
         saveAs(typed, BitmapFilter, answer);
-        QVERIFY(CaptureForm->isVisible());
+        QVERIFY(m_capture->isVisible());
     });
     nobody.reset();
     limit.reset();
@@ -430,7 +427,7 @@ void TestCaptureForm::failedSaveLosesNothing()
 
     QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Unable To Save File"});
     QCOMPARE(m_dialogs->boxes().size(), 1);
-    QCOMPARE(CaptureForm->Image1->picture(), m_picture);
+    QCOMPARE(m_capture->Image1->picture(), m_picture);
     if (fault == "proc") {
         QVERIFY(!QFileInfo::exists("/proc/korvalo-shot.bmp"));
         QCOMPARE(listing(folder), QStringList());
@@ -446,8 +443,8 @@ void TestCaptureForm::copyPutsPictureOnClipboard()
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText("what was there before");
     inCaptureWindow([&] {
-        CaptureForm->CopyToClipbpard1->trigger();
-        QVERIFY(CaptureForm->isVisible());
+        m_capture->CopyToClipbpard1->trigger();
+        QVERIFY(m_capture->isVisible());
     });
     QCOMPARE(clipboard->image().convertToFormat(QImage::Format_RGB32), m_picture);
     QVERIFY(!clipboard->mimeData()->hasText());

@@ -1,4 +1,3 @@
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
@@ -76,6 +75,7 @@ private:
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    TCaptureForm* m_capture = nullptr; // m_form's child
     WindowLeakCheck m_windows;
 };
 
@@ -87,14 +87,11 @@ void TestScreenShot::init()
     m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_dir->path() + "/";
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
-    MainForm = m_form.get();
-    CaptureForm = new TCaptureForm(*m_form);
+    m_capture = new TCaptureForm(*m_form);
 }
 
 void TestScreenShot::cleanup()
 {
-    CaptureForm = nullptr;
-    MainForm = nullptr;
     m_form.reset();
     m_dir.reset();
     m_dialogs.reset();
@@ -111,10 +108,10 @@ void TestScreenShot::playing(const QString& source)
 
 bool TestScreenShot::screenShot(const std::function<void()>& inside)
 {
-    ModalHelper runner(CaptureForm, [&] {
+    ModalHelper runner(m_capture, [&] {
         if (inside)
             inside();
-        CaptureForm->close();
+        m_capture->close();
     });
     m_form->ScreenShot1->trigger();
     if (!runner.failure().isEmpty())
@@ -141,7 +138,7 @@ void TestScreenShot::pictureIsPanelLessEdges()
     KnownPixels known(m_form->CapturePanel);
     playing();
     QImage picture;
-    QVERIFY(screenShot([&] { picture = CaptureForm->Image1->picture(); }));
+    QVERIFY(screenShot([&] { picture = m_capture->Image1->picture(); }));
     QCOMPARE(picture.size(), QSize(498, 373));
     QVERIFY(!picture.hasAlphaChannel());
     QCOMPARE(picture.pixel(inPicture), PixelAt(onPanel.x(), onPanel.y()));
@@ -167,14 +164,14 @@ void TestScreenShot::silentWhenNothingPlays()
     m_form->CurrentFLV = current;
     m_form->StatusBar1->setPanelText(1, panel1);
     const QImage before = PositionPicture(498, 373, 5);
-    CaptureForm->Image1->setPicture(before);
-    ModalHelper runner(CaptureForm, [] { CaptureForm->close(); });
+    m_capture->Image1->setPicture(before);
+    ModalHelper runner(m_capture, [this] { m_capture->close(); });
     m_form->ScreenShot1->trigger();
     // A window opened from a posted call would open, and be closed, here.
     QCoreApplication::sendPostedEvents();
     QVERIFY(!runner.ran());
-    QVERIFY(!CaptureForm->isVisible());
-    QCOMPARE(CaptureForm->Image1->picture(), before);
+    QVERIFY(!m_capture->isVisible());
+    QCOMPARE(m_capture->Image1->picture(), before);
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
 
@@ -183,13 +180,13 @@ void TestScreenShot::nextScreenshotReplacesPicture()
     KnownPixels known(m_form->CapturePanel);
     playing();
     QVERIFY(screenShot([&] {
-        QFileDialog* dialog = CaptureForm->SaveDialog1;
+        QFileDialog* dialog = m_capture->SaveDialog1;
         ModalHelper save(dialog, [=] {
             dialog->selectNameFilter("Bitmap File (*.bmp)");
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText("first");
             QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
         });
-        CaptureForm->SaveAs1->trigger();
+        m_capture->SaveAs1->trigger();
         QVERIFY2(save.failure().isEmpty(), qPrintable(save.failure()));
     }));
     QVERIFY(QFileInfo::exists(m_dir->filePath("first.bmp")));
@@ -197,15 +194,15 @@ void TestScreenShot::nextScreenshotReplacesPicture()
     known.seed = 40;
     known.update();
     QVERIFY(screenShot([&] {
-        QCOMPARE(CaptureForm->Image1->picture(), PositionPicture(502, 395, 40).copy(2, 2, 498, 373));
-        QFileDialog* dialog = CaptureForm->SaveDialog1;
+        QCOMPARE(m_capture->Image1->picture(), PositionPicture(502, 395, 40).copy(2, 2, 498, 373));
+        QFileDialog* dialog = m_capture->SaveDialog1;
         ModalHelper look(dialog, [=, this] {
             QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("first.bmp"));
             QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Bitmap File (*.bmp)"));
             QCOMPARE(dialog->directory().absolutePath(), m_dir->path());
             dialog->reject();
         });
-        CaptureForm->SaveAs1->trigger();
+        m_capture->SaveAs1->trigger();
         QVERIFY2(look.failure().isEmpty(), qPrintable(look.failure()));
     }));
     QVERIFY(m_dialogs->boxes().isEmpty());
@@ -226,7 +223,7 @@ void TestScreenShot::movieIncludedAndPlaysOn()
     int framesWhenOpened = 0;
     QImage picture;
     QVERIFY(screenShot([&] {
-        picture = CaptureForm->Image1->picture();
+        picture = m_capture->Image1->picture();
         framesWhenOpened = movie->framesRendered();
         QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > framesWhenOpened + 5, 10000);
     }));
@@ -247,7 +244,7 @@ void TestScreenShot::movieMessageCapturedAsShown()
     QCoreApplication::sendPostedEvents();
     const QImage shown = m_form->CapturePanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QImage picture;
-    QVERIFY(screenShot([&] { picture = CaptureForm->Image1->picture(); }));
+    QVERIFY(screenShot([&] { picture = m_capture->Image1->picture(); }));
     QCOMPARE(picture, shown.copy(2, 2, 498, 373));
     QVERIFY(Colours(picture) > 1);
 }

@@ -1,4 +1,3 @@
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "platform/filenamecodec.h"
 #include "platform/moviewidget.h"
@@ -169,8 +168,6 @@ void TestMainPlayback::unwritablePageShowsMessage()
 void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
 {
     TFullScreenForm fullScreen(*m_form);
-    MainForm = m_form.get();
-    FullScreenForm = &fullScreen;
     QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
     bool shown = false;
     ModalHelper fullScreenShown(&fullScreen, [&] {
@@ -180,8 +177,6 @@ void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
     m_form->AlwaysPlayFullScreen->setChecked(true);
     m_form->CurrentFLV = "/v/clip.flv";
     m_form->PlayFLV();
-    FullScreenForm = nullptr;
-    MainForm = nullptr;
     QVERIFY2(fullScreenShown.failure().isEmpty(), qPrintable(fullScreenShown.failure()));
     QVERIFY(shown);
     QCOMPARE(status(0), QStringLiteral("Ready.."));

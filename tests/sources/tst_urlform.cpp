@@ -1,4 +1,3 @@
-#include "app/forms.h"
 #include "app/tmainform.h"
 #include "support/unprivileged.h"
 #include "platform/filenamecodec.h"
@@ -38,9 +37,10 @@ class ErrorTimingDialogs : public RecordingDialogs {
 public:
     void error(const QString& text) override
     {
-        dialogVisibleAtError = URLForm && URLForm->windowHandle() && URLForm->windowHandle()->isVisible();
+        dialogVisibleAtError = dialog && dialog->windowHandle() && dialog->windowHandle()->isVisible();
         RecordingDialogs::error(text);
     }
+    QWidget* dialog = nullptr;
     bool dialogVisibleAtError = false;
 };
 
@@ -97,6 +97,7 @@ private:
     std::unique_ptr<ErrorTimingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_form;
+    TURLForm* m_url = nullptr; // m_form's child
     WindowLeakCheck m_windows;
 };
 
@@ -107,14 +108,12 @@ void TestURLForm::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_form = std::make_unique<TMainForm>();
     m_form->AppPath = m_dir->path() + "/";
-    MainForm = m_form.get();
-    URLForm = new TURLForm(*m_form);
+    m_url = new TURLForm(*m_form);
+    m_dialogs->dialog = m_url;
 }
 
 void TestURLForm::cleanup()
 {
-    URLForm = nullptr;
-    MainForm = nullptr;
     m_form.reset();
     ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
     m_dir.reset();
@@ -138,24 +137,24 @@ void TestURLForm::put(const QByteArray& bytes) const
 QStringList TestURLForm::history() const
 {
     QStringList items;
-    for (int i = 0; i < URLForm->URLCombo->count(); ++i)
-        items.append(URLForm->URLCombo->itemText(i));
+    for (int i = 0; i < m_url->URLCombo->count(); ++i)
+        items.append(m_url->URLCombo->itemText(i));
     return items;
 }
 
 void TestURLForm::runDialog(const std::function<void()>& inside)
 {
-    ModalHelper dialog(URLForm, inside);
+    ModalHelper dialog(m_url, inside);
     m_form->OpenURL->trigger();
     QVERIFY2(dialog.failure().isEmpty(), qPrintable(dialog.failure()));
-    QVERIFY(!URLForm->isVisible());
+    QVERIFY(!m_url->isVisible());
 }
 
 void TestURLForm::openAddress(const QString& text)
 {
     runDialog([&] {
-        URLForm->URLCombo->setEditText(text);
-        QTest::mouseClick(URLForm->Open, Qt::LeftButton);
+        m_url->URLCombo->setEditText(text);
+        QTest::mouseClick(m_url->Open, Qt::LeftButton);
     });
 }
 
@@ -172,38 +171,38 @@ void TestURLForm::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    auto* widget = URLForm->findChild<QWidget*>(name);
+    auto* widget = m_url->findChild<QWidget*>(name);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), geometry);
 }
 
 void TestURLForm::settings()
 {
-    QCOMPARE(URLForm->windowTitle(), QStringLiteral("Open FLV URL"));
-    QCOMPARE(URLForm->size(), QSize(323, 74));
-    QCOMPARE(URLForm->minimumSize(), URLForm->maximumSize());
-    QVERIFY(URLForm->windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(URLForm->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(URLForm->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(URLForm->font().pixelSize(), 12);
-    QCOMPARE(URLForm->Open->text(), QStringLiteral("Open"));
-    QCOMPARE(URLForm->CancelButton->text(), QStringLiteral("Cancel"));
-    QCOMPARE(URLForm->findChildren<QPushButton*>().size(), 2);
-    for (QPushButton* button : {URLForm->Open, URLForm->CancelButton}) {
+    QCOMPARE(m_url->windowTitle(), QStringLiteral("Open FLV URL"));
+    QCOMPARE(m_url->size(), QSize(323, 74));
+    QCOMPARE(m_url->minimumSize(), m_url->maximumSize());
+    QVERIFY(m_url->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(m_url->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(m_url->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(m_url->font().pixelSize(), 12);
+    QCOMPARE(m_url->Open->text(), QStringLiteral("Open"));
+    QCOMPARE(m_url->CancelButton->text(), QStringLiteral("Cancel"));
+    QCOMPARE(m_url->findChildren<QPushButton*>().size(), 2);
+    for (QPushButton* button : {m_url->Open, m_url->CancelButton}) {
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     }
-    QVERIFY(URLForm->URLCombo->isEditable());
-    QCOMPARE(URLForm->URLCombo->currentText(), QString());
-    QCOMPARE(URLForm->URLCombo->count(), 0);
-    QCOMPARE(URLForm->Open->nextInFocusChain(), URLForm->CancelButton);
-    QWidget* afterCombo = URLForm->URLCombo->nextInFocusChain();
-    if (afterCombo == URLForm->URLCombo->lineEdit())
+    QVERIFY(m_url->URLCombo->isEditable());
+    QCOMPARE(m_url->URLCombo->currentText(), QString());
+    QCOMPARE(m_url->URLCombo->count(), 0);
+    QCOMPARE(m_url->Open->nextInFocusChain(), m_url->CancelButton);
+    QWidget* afterCombo = m_url->URLCombo->nextInFocusChain();
+    if (afterCombo == m_url->URLCombo->lineEdit())
         afterCombo = afterCombo->nextInFocusChain();
-    QCOMPARE(afterCombo, URLForm->Open);
+    QCOMPARE(afterCombo, m_url->Open);
 
-    URLForm->URLCombo->addItems({"http://h/a.flv", "http://h/b.flv"});
-    QAbstractItemView* list = URLForm->URLCombo->view();
+    m_url->URLCombo->addItems({"http://h/a.flv", "http://h/b.flv"});
+    QAbstractItemView* list = m_url->URLCombo->view();
     QStyleOptionViewItem option;
     option.initFrom(list);
     QCOMPARE(list->itemDelegate()->sizeHint(option, list->model()->index(1, 0)).height(), 15);
@@ -212,12 +211,12 @@ void TestURLForm::settings()
 void TestURLForm::shownModalCentredWithFocusOnCombo()
 {
     runDialog([&] {
-        QCOMPARE(QApplication::activeModalWidget(), URLForm);
-        const QString offCentre = FrameOffCentre(URLForm->frameGeometry());
-        QWidget* focus = URLForm->focusWidget();
-        QTest::mouseClick(URLForm->CancelButton, Qt::LeftButton);
+        QCOMPARE(QApplication::activeModalWidget(), m_url);
+        const QString offCentre = FrameOffCentre(m_url->frameGeometry());
+        QWidget* focus = m_url->focusWidget();
+        QTest::mouseClick(m_url->CancelButton, Qt::LeftButton);
         QVERIFY2(offCentre.isEmpty(), qPrintable(offCentre));
-        QVERIFY(focus == URLForm->URLCombo || focus == URLForm->URLCombo->lineEdit());
+        QVERIFY(focus == m_url->URLCombo || focus == m_url->URLCombo->lineEdit());
     });
 }
 
@@ -240,8 +239,8 @@ void TestURLForm::historyKeepsOrderAndSkipsDuplicates()
     // text opened last.
     runDialog([&] {
         QCOMPARE(history(), QStringList({"http://127.0.0.1:9/b.flv", "/home/ann/local clip.flv"}));
-        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://127.0.0.1:9/b.flv"));
-        URLForm->CancelButton->click();
+        QCOMPARE(m_url->URLCombo->currentText(), QStringLiteral("http://127.0.0.1:9/b.flv"));
+        m_url->CancelButton->click();
     });
 }
 
@@ -258,7 +257,7 @@ void TestURLForm::nearlyEqualTextsAreDifferentEntries()
 void TestURLForm::playsWhileShownAndClosesAfter()
 {
     bool shownWhilePlaying = false;
-    connect(m_form->RefreshList1, &QAction::triggered, this, [&] { shownWhilePlaying = URLForm->isVisible(); });
+    connect(m_form->RefreshList1, &QAction::triggered, this, [&] { shownWhilePlaying = m_url->isVisible(); });
     const QString address = "http://127.0.0.1:9/x.flv?a=1&b=%20";
     openAddress(address);
     QVERIFY(shownWhilePlaying);
@@ -271,9 +270,9 @@ void TestURLForm::emptyTextDoesNothing()
 {
     m_form->CurrentFLV = "/v/before.flv";
     runDialog([&] {
-        QTest::mouseClick(URLForm->Open, Qt::LeftButton);
-        QVERIFY(URLForm->isVisible());
-        URLForm->CancelButton->click();
+        QTest::mouseClick(m_url->Open, Qt::LeftButton);
+        QVERIFY(m_url->isVisible());
+        m_url->CancelButton->click();
     });
     QCOMPARE(m_form->CurrentFLV, QStringLiteral("/v/before.flv"));
     QCOMPARE(m_form->StatusBar1->panelText(0), QString());
@@ -283,17 +282,17 @@ void TestURLForm::emptyTextDoesNothing()
 void TestURLForm::returnAndEscapePressNoButton()
 {
     runDialog([&] {
-        URLForm->activateWindow();
-        QLineEdit* edit = URLForm->URLCombo->lineEdit();
+        m_url->activateWindow();
+        QLineEdit* edit = m_url->URLCombo->lineEdit();
         QTest::keyClicks(edit, "http://h/typed.flv");
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::keyClick(edit, Qt::Key_Enter);
         QTest::keyClick(edit, Qt::Key_Escape);
-        QTest::keyClick(URLForm, Qt::Key_Escape);
-        QVERIFY(URLForm->isVisible());
-        QCOMPARE(URLForm->URLCombo->count(), 0);
-        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
-        URLForm->CancelButton->click();
+        QTest::keyClick(m_url, Qt::Key_Escape);
+        QVERIFY(m_url->isVisible());
+        QCOMPARE(m_url->URLCombo->count(), 0);
+        QCOMPARE(m_url->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
+        m_url->CancelButton->click();
     });
     QCOMPARE(m_form->CurrentFLV, QString());
     QVERIFY(!QFileInfo::exists(urlFile()));
@@ -302,12 +301,12 @@ void TestURLForm::returnAndEscapePressNoButton()
 void TestURLForm::cancelAndCloseBoxStoreNothing()
 {
     runDialog([&] {
-        URLForm->URLCombo->setEditText("http://h/a.flv");
-        QTest::mouseClick(URLForm->CancelButton, Qt::LeftButton);
+        m_url->URLCombo->setEditText("http://h/a.flv");
+        QTest::mouseClick(m_url->CancelButton, Qt::LeftButton);
     });
     runDialog([&] {
-        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/a.flv"));
-        URLForm->close();
+        QCOMPARE(m_url->URLCombo->currentText(), QStringLiteral("http://h/a.flv"));
+        m_url->close();
     });
     QCOMPARE(m_form->CurrentFLV, QString());
     QCOMPARE(m_form->StatusBar1->panelText(0), QString());
@@ -318,10 +317,10 @@ void TestURLForm::pickingEntryPutsItsText()
 {
     put("http://h/a.flv\r\nhttp://h/b.flv\r\n");
     runDialog([&] {
-        QCOMPARE(URLForm->URLCombo->currentText(), QString());
-        URLForm->URLCombo->setCurrentIndex(1);
-        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/b.flv"));
-        URLForm->CancelButton->click();
+        QCOMPARE(m_url->URLCombo->currentText(), QString());
+        m_url->URLCombo->setCurrentIndex(1);
+        QCOMPARE(m_url->URLCombo->currentText(), QStringLiteral("http://h/b.flv"));
+        m_url->CancelButton->click();
     });
 }
 
@@ -334,7 +333,7 @@ void TestURLForm::unwritableHistoryStillPlays()
     QCOMPARE(m_form->StatusBar1->panelText(1), QStringLiteral("http://127.0.0.1:9/a.flv"));
     runDialog([&] {
         QCOMPARE(history(), QStringList());
-        URLForm->CancelButton->click();
+        m_url->CancelButton->click();
     });
 }
 
@@ -343,14 +342,14 @@ void TestURLForm::unreadableHistoryShowsErrorThenEmptyDialog()
     QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
     put("http://h/a.flv\r\n");
     QCOMPARE(::chmod(QFile::encodeName(urlFile()).constData(), 0), 0);
-    URLForm->URLCombo->addItem("http://h/stale.flv");
-    URLForm->URLCombo->setEditText("http://h/typed.flv");
+    m_url->URLCombo->addItem("http://h/stale.flv");
+    m_url->URLCombo->setEditText("http://h/typed.flv");
     {
         EffectivelyUnprivileged nobody;
         runDialog([&] {
             QCOMPARE(history(), QStringList());
-            QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
-            URLForm->CancelButton->click();
+            QCOMPARE(m_url->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
+            m_url->CancelButton->click();
         });
     }
     QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"Cannot open file " + urlFile() + "."});
@@ -361,10 +360,10 @@ void TestURLForm::unreadableHistoryShowsErrorThenEmptyDialog()
 void TestURLForm::folderNamedUrlDatCountsAsNoHistory()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("Url.dat"));
-    URLForm->URLCombo->addItem("http://h/stale.flv");
+    m_url->URLCombo->addItem("http://h/stale.flv");
     runDialog([&] {
         QCOMPARE(history(), QStringList());
-        URLForm->CancelButton->click();
+        m_url->CancelButton->click();
     });
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
@@ -373,25 +372,25 @@ void TestURLForm::clearHistoryKeepsEditField()
 {
     put("http://h/a.flv\r\nhttp://h/b.flv\r\n");
     runDialog([&] {
-        URLForm->URLCombo->setEditText("http://h/typed.flv");
-        URLForm->CancelButton->click();
+        m_url->URLCombo->setEditText("http://h/typed.flv");
+        m_url->CancelButton->click();
     });
     m_form->ClearURLHistory1->trigger();
     QCOMPARE(m_dialogs->texts(Kind::Question), QStringList{"Clear URL History?"});
     QCOMPARE(history(), QStringList());
-    QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
+    QCOMPARE(m_url->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
     QCOMPARE(fileBytes(), QByteArray());
     runDialog([&] {
         QCOMPARE(history(), QStringList());
-        QCOMPARE(URLForm->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
-        URLForm->CancelButton->click();
+        QCOMPARE(m_url->URLCombo->currentText(), QStringLiteral("http://h/typed.flv"));
+        m_url->CancelButton->click();
     });
 }
 
 void TestURLForm::clearHistoryAnsweredNo()
 {
     put("http://h/a.flv\r\n");
-    URLForm->URLCombo->addItem("http://h/a.flv");
+    m_url->URLCombo->addItem("http://h/a.flv");
     m_dialogs->answerNext(false);
     m_form->ClearURLHistory1->trigger();
     QCOMPARE(m_dialogs->texts(), QStringList{"Clear URL History?"});
@@ -409,7 +408,7 @@ void TestURLForm::clearHistoryWithoutFileCreatesEmptyOne()
 void TestURLForm::clearHistoryWriteFailureIgnored()
 {
     m_form->AppPath = m_dir->filePath("gone") + "/";
-    URLForm->URLCombo->addItem("http://h/a.flv");
+    m_url->URLCombo->addItem("http://h/a.flv");
     m_form->ClearURLHistory1->trigger();
     QCOMPARE(m_dialogs->texts(), QStringList{"Clear URL History?"});
     QCOMPARE(history(), QStringList());
@@ -432,11 +431,11 @@ void TestURLForm::historyFileRules()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<QByteArray>, expected);
     put(bytes);
-    URLForm->show();
+    m_url->show();
     QList<QByteArray> shown;
     for (const QString& entry : history())
         shown.append(EncodeFileName(entry));
-    URLForm->hide();
+    m_url->hide();
     QCOMPARE(shown, expected);
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
