@@ -42,6 +42,8 @@ public:
     void setDirectory(const QString& text);
     // A big folder's subfolders are still being read.
     bool isReading() const { return m_worker.isReading(); }
+    // Blocks until the worker thread has no read left (see ListingWorker).
+    bool waitForThreadIdle(int msecs) { return m_worker.waitForThreadIdle(msecs); }
 
     // Links the file list, which at once shows the current folder.
     void setFileList(FileListBox* fileList);

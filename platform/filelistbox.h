@@ -35,6 +35,8 @@ public:
     void reread();
     // A big folder's names are still being read.
     bool isReading() const { return m_worker.isReading(); }
+    // Blocks until the worker thread has no read left (see ListingWorker).
+    bool waitForThreadIdle(int msecs) { return m_worker.waitForThreadIdle(msecs); }
 
     // The file name (no folder) of an entry, exactly as on disk.
     QString itemText(int index) const;

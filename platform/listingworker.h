@@ -32,6 +32,9 @@ public:
     void stop();
     // A read was started and its names have not landed yet.
     bool isReading() const { return m_reading != nullptr; }
+    // Blocks until the thread has no read left: its names, if any, are then
+    // posted but not landed. False when msecs ran out first.
+    bool waitForThreadIdle(int msecs) { return m_pool.waitForDone(msecs); }
 
 private:
     struct Reading;

@@ -54,3 +54,10 @@ void FreeInBackground(mpv_handle* mpv, std::unique_ptr<MovieRenderer> renderer)
         teardowns.finished.notify_all();
     }).detach();
 }
+
+int TeardownsRunning()
+{
+    Teardowns& teardowns = RunningTeardowns();
+    const std::lock_guard lock(teardowns.mutex);
+    return teardowns.running;
+}

@@ -9,3 +9,6 @@ class MovieRenderer;
 // freeing a core can wait on a network read. The application waits for these
 // threads (at most 3 s) as it exits.
 void FreeInBackground(mpv_handle* mpv, std::unique_ptr<MovieRenderer> renderer);
+
+// How many of those threads have not finished freeing yet.
+int TeardownsRunning();

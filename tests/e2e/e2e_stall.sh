@@ -37,7 +37,11 @@ printf '%s\r\n' "$hang" "$drip" "$endless" "$WORK/big/clip 000001.flv" >"$WORK/a
 
 e2e_launch
 window=$(e2e_wait_window "Korvalo v1.0")
-sleep 1.5
+# Start-up is over once the window answers pings at once.
+answers_at_once() {
+    ! "$WM_PING" "$window" 0.3 | grep -q '^stall'
+}
+e2e_until 20 answers_at_once || fail "the window never settled after start-up"
 
 # choose_favorite ENTRY: clicks the ENTRY-th favourite (of four) in the
 # Favorites menu; the time of the click goes to chosen. The mouse, not the
@@ -54,9 +58,23 @@ choose_favorite() {
     read -r left top height < <(xwininfo -id "$menu" |
         awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Height:/ {h=$2} END {print x, y, h}')
     row=$(((height - 2) / 6))
-    sleep 0.3
+    # The menu follows the mouse once its row lights up under it.
+    local x=$((left + 60)) y=$((top + 1 + row * ($1 + 1) + row / 2))
+    row_painted() {
+        e2e_shot "$WORK/row.png" "$left" "$((y - row / 2))" 120 "$row"
+        [ "$(convert "$WORK/row.png" -format %k info:)" -gt 4 ]
+    }
+    e2e_until 10 row_painted || fail "the Favorites menu shows no favourite $1"
+    xdotool mousemove "$x" "$y"
+    row_lit() {
+        e2e_shot "$WORK/row-lit.png" "$left" "$((y - row / 2))" 120 "$row"
+        local changed
+        changed=$(e2e_differing_pixels "$WORK/row.png" "$WORK/row-lit.png")
+        [ "${changed%.*}" -gt 100 ]
+    }
+    e2e_until 10 row_lit || fail "favourite $1 does not light up under the mouse"
     chosen=$(now_ms)
-    xdotool mousemove $((left + 60)) $((top + 1 + row * ($1 + 1) + row / 2)) click 1
+    xdotool click 1
 }
 
 # probe ENTRY SECONDS WHAT: chooses the ENTRY-th favourite (of four) while
@@ -66,7 +84,7 @@ probe() {
     local entry=$1 seconds=$2 what=$3
     "$WM_PING" "$window" "$seconds" >"$WORK/pings" &
     local pinger=$!
-    sleep 0.3
+    e2e_until 10 grep -q '^pinging' "$WORK/pings" || fail "$what: the pinger did not start"
     choose_favorite "$entry"
     wait "$pinger"
     grep -q unanswered "$WORK/pings" && fail "$what: the window stopped answering: $(cat "$WORK/pings")"

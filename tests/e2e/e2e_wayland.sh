@@ -57,13 +57,29 @@ park_pointer() {
     pointer_to "$1" "$2"
 }
 
-# click_file_menu: opens the main window's File menu (see main_window).
-# Natively nothing outside weston names a window or a menu, and the menu bar
-# looks the same hovered and open: the steps into menus are given time.
+# menu_shows X: a menu has dropped from the title X pixels right of the
+# client area's left edge (see main_window). Natively nothing outside weston
+# names a window or a menu, and the menu bar looks the same hovered and open:
+# the menu's white, or its lit first entry, fills most of a strip under the
+# title, which the picture there never does.
+menu_shows() {
+    output_shot "$WORK/menu.png"
+    local share
+    share=$(convert "$WORK/menu.png" -crop "100x16+$((CLIENT_X + $1 + 4))+$((CLIENT_Y + 3))" +repage \
+        -fill white -opaque '#308CC6' -fill black +opaque white -format '%[fx:mean]' info:)
+    awk -v share="$share" 'BEGIN { exit !(share > 0.5) }'
+}
+menu_gone() {
+    ! menu_shows "$1"
+}
+# Where the View menu's title starts, in this font.
+VIEW_TITLE_X=242
+
+# click_file_menu: opens the main window's File menu; false when it does not show.
 click_file_menu() {
     pointer_to $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2))
     xdotool click 1
-    sleep 0.5
+    e2e_until 10 menu_shows 0
 }
 
 e2e_install
@@ -145,28 +161,45 @@ if [ "$ROUTE" = native ]; then
     before="$BOUNDS_X $BOUNDS_Y $BOUNDS_W $BOUNDS_H"
     pointer_to $((BOUNDS_X + BOUNDS_W - 40)) $((BOUNDS_Y + 15))
     xdotool click 1
-    park_pointer $((OUTPUT_W - 1)) $((OUTPUT_H - 1))
-    sleep 2
+    # weston's answer to that click reaches Korvalo before a later click does:
+    # once the File menu opened after it shows, the answer has been dealt with.
+    menu=shown
+    click_file_menu || menu=
+    xdotool key Escape
+    e2e_until 10 menu_gone 0 || true
     kill -0 "$APP_PID" 2>/dev/null || fail "maximising ended korvalo: $(cat "$WORK/korvalo.log")"
     shown_bounds
     [ "$BOUNDS_X $BOUNDS_Y $BOUNDS_W $BOUNDS_H" = "$before" ] ||
         fail "maximising changed the window from $before to $BOUNDS_X $BOUNDS_Y $BOUNDS_W $BOUNDS_H"
+    [ -n "$menu" ] || fail "the File menu did not open after maximising"
     main_window
 fi
+
+# question_has_keyboard: the question asked has the keyboard. Natively the
+# main window's title greys as it loses the keyboard.
+question_has_keyboard() {
+    if [ "$ROUTE" = xwayland ]; then
+        [ "$(DISPLAY=$XWAYLAND_DISPLAY xdotool getwindowfocus 2>/dev/null)" = "$QUESTION" ]
+        return
+    fi
+    output_shot "$WORK/title.png"
+    [ "$(convert "$WORK/title.png" -crop "100x16+$((CLIENT_X + 296))+$((CLIENT_Y - MENU_HEIGHT - 24))" +repage \
+        -colorspace gray -format '%[fx:int(minima*255)]' info:)" -gt 100 ]
+}
 
 # View > "Full Screen (slower)" > Yes, from the keyboard; a busy machine may
 # lose a step, so it is tried again.
 open_full_screen() {
-    click_file_menu
+    click_file_menu || return 0
     xdotool key Left
-    sleep 0.3
+    e2e_until 5 menu_gone 0 || return 0
     xdotool key Left
-    sleep 0.3
+    e2e_until 5 menu_shows "$VIEW_TITLE_X" || return 0
     xdotool key Return
     if [ "$ROUTE" = xwayland ]; then
-        DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Question" >/dev/null
+        QUESTION=$(DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Question")
     fi
-    sleep 1.5
+    e2e_until 10 question_has_keyboard || return 0
     xdotool key Return
 }
 
@@ -207,7 +240,7 @@ background_shows() {
 }
 e2e_until 10 background_shows || fail "full screen stayed after a key"
 
-click_file_menu
+click_file_menu || fail "the File menu does not open"
 xdotool key Up Return
 e2e_wait_exit 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE: $(cat "$WORK/korvalo.log")"

@@ -31,7 +31,9 @@ fail() {
 e2e_start_x() {
     local fifo="$WORK/displayfd" display=
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # -noreset: a killed last client must not leave the next start facing a
+    # server that is resetting.
+    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
     read -r -t 20 display <"$fifo" || true
     [ -n "$display" ] || fail "no X server could be started"

@@ -6,6 +6,7 @@
 // the seed (printed, so a failing run can be repeated).
 
 #include "flvmutator.h"
+#include "platform/movieteardown.h"
 #include "platform/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/windowleakcheck.h"
@@ -168,13 +169,9 @@ void TestBrokenMovies::mutantsPlayOneAfterAnother()
         QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, AnswerBound);
     }
     // Their teardowns run on threads of their own: counted once none is left.
-    qsizetype threads = -1;
-    qsizetype descriptors = -1;
-    for (int wait = 0; wait < 20 && (threads != Threads() || descriptors != Descriptors()); ++wait) {
-        threads = Threads();
-        descriptors = Descriptors();
-        QTest::qWait(500);
-    }
+    QTRY_COMPARE_WITH_TIMEOUT(TeardownsRunning(), 0, 20000);
+    const qsizetype threads = Threads();
+    const qsizetype descriptors = Descriptors();
 
     FlvMutator mutator(std::uint32_t(seed), m_flvs, m_others);
     StallWatch stalls;
@@ -196,11 +193,8 @@ void TestBrokenMovies::mutantsPlayOneAfterAnother()
             QTRY_VERIFY2_WITH_TIMEOUT(!movie->message().isEmpty(), qPrintable(what + " was not refused"), AnswerBound);
             QVERIFY2(movie->framesRendered() == 0, qPrintable(what + " showed frames"));
         }
-        QElapsedTimer watching;
-        watching.start();
-        while (watching.elapsed() < PlayTime && movie->message().isEmpty())
-            QTest::qWait(20);
-        refused += !movie->message().isEmpty();
+        // Watched playing for a while, unless it is refused first.
+        refused += QTest::qWaitFor([&] { return !movie->message().isEmpty(); }, PlayTime);
         showedFrames += movie->framesRendered() > 0;
 
         QElapsedTimer teardown;

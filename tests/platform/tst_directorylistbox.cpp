@@ -395,10 +395,10 @@ void TestDirectoryListBox::newerMoveWinsOverBigFolderStillRead()
     m_list->setDirectory(path("big"));
     // Without running events, the big folder's read ends and its names wait
     // in the queue to land.
-    QThread::msleep(1000);
+    QVERIFY(m_list->waitForThreadIdle(20000));
     m_list->setDirectory(path("small"));
     QVERIFY(!m_list->isReading());
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(Texts(*m_list), entriesDownToTemp() + QStringList({"small", "only"}));
     QCOMPARE(m_list->directory(), path("small"));
 }

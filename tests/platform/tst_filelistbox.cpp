@@ -368,12 +368,13 @@ void TestFileListBox::newerRequestWins()
     // Without running events, the older read ends and its names wait in the
     // queue to land.
     if (olderDone)
-        QThread::msleep(1000);
+        QVERIFY(m_list->waitForThreadIdle(20000));
     m_list->setDirectory(newer);
     QCOMPARE(m_list->directory(), newer);
     QVERIFY(waitForLanding());
-    // Time for the older read to land, were it to.
-    QTest::qWait(300);
+    // Every read has ended and posted what it found: the older names land now, were they to.
+    QVERIFY(m_list->waitForThreadIdle(20000));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(landed.count(), newerIsBig ? 1 : 0);
     QCOMPARE(m_list->itemTexts(), ReadFlvFileNames(newer));
     QCOMPARE(m_list->directory(), newer);
@@ -430,7 +431,9 @@ void TestFileListBox::rereadWhileReadingReadsOnce()
     m_list->reread();
     m_list->selectName("clip 00002.flv");
     QVERIFY(waitForLanding());
-    QTest::qWait(300);
+    // A second read would have posted its names by now.
+    QVERIFY(m_list->waitForThreadIdle(20000));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(started.count(), 1);
     QCOMPARE(landed.count(), 1);
     QCOMPARE(m_list->itemText(m_list->itemIndex()), "clip 00002.flv");
@@ -481,17 +484,22 @@ void TestFileListBox::destroyedWhileReadingLeavesNoThread()
     };
     m_list.reset();
     const int before = threads();
+    // Destroyed before its thread ran, with events run while it reads, and
+    // with the names read and posted but not landed.
     for (int i = 0; i < 3; ++i) {
         m_list = std::make_unique<FileListBox>();
         m_list->setDirectory(big);
         QVERIFY(m_list->isReading());
-        QTest::qWait(i * 20);
+        if (i == 1)
+            QCoreApplication::processEvents();
+        if (i == 2)
+            QVERIFY(m_list->waitForThreadIdle(20000));
         m_list.reset();
         // A joined thread can take a moment to leave the task list.
         QTRY_COMPARE(threads(), before);
+        // Nothing lands on a list that is gone.
+        QCoreApplication::sendPostedEvents();
     }
-    // Nothing lands on a list that is gone.
-    QTest::qWait(100);
     m_list = std::make_unique<FileListBox>();
 }
 

@@ -94,7 +94,10 @@ void TestFlvKeyframeFinder::findsKeyframe()
     finder.find(10.5, 60);
     finder.find(20.5, 60);
     QVERIFY(found.wait(10000));
-    QTest::qWait(200);
+    // The first search's aborted read has ended without a word; whatever it
+    // left queued runs now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(found.size(), 2);
     QCOMPARE(found.last().at(0).toLongLong(), movie.keyframeFor(1000 + 20500).offset);
     QVERIFY(finder.isUsable());

@@ -1,6 +1,7 @@
 #include "platform/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/nginxserver.h"
+#include "support/playingtwin.h"
 #include "support/windowleakcheck.h"
 
 #include <QDir>
@@ -114,7 +115,8 @@ void TestMovieServers::refusedContentFromNginx()
     QFETCH(QString, name);
     auto movie = show(m_server->httpUrl(name));
     QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
-    QTest::qWait(500);
+    // What it points to would have shown by now: a movie from the same server has.
+    QVERIFY(WaitForPlayingTwin(m_server->httpUrl("clip.flv"), 0.2, Timeout));
     QCOMPARE(movie->framesRendered(), 0);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/moviecontrols.h"
 #include "platform/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/playingtwin.h"
 #include "support/windowleakcheck.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -293,8 +295,8 @@ void TestMovieWidget::withoutAutoStartShowsFirstFramePaused()
     QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
     QVERIFY(movie->isPaused());
     const QImage first = Picture(*movie);
-    // Staying paused can only be seen by letting time pass.
-    QTest::qWait(800);
+    // Staying paused is seen once the same movie, playing, has moved on.
+    QVERIFY(WaitForPlayingTwin(fixture("h264-aac.flv"), 0.5, Timeout));
     QVERIFY(movie->isPaused());
     QVERIFY(movie->position() < 0.1);
     QCOMPARE(Picture(*movie), first);
@@ -483,7 +485,7 @@ void TestMovieWidget::preparedLibmpvPlaysAsAsked()
         QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
         QVERIFY(!movie->isPaused());
     } else {
-        QTest::qWait(500);
+        QVERIFY(WaitForPlayingTwin(fixture("h264-aac.flv"), 0.5, Timeout));
         QVERIFY(movie->isPaused());
         QVERIFY(movie->position() < 0.1);
     }
@@ -509,8 +511,8 @@ void TestMovieWidget::soundOnlyShowsCaption()
 
     // A movie with a picture has no caption.
     auto pictured = show(fixture("h264-aac.flv"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(pictured->framesRendered() > 0, Timeout);
-    QTest::qWait(300);
+    // Its tracks are known long before it has played half a second.
+    QTRY_VERIFY_WITH_TIMEOUT(pictured->framesRendered() > 0 && pictured->position() > 0.5, Timeout);
     QVERIFY(!pictured->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)->isVisible());
 }
 
@@ -646,14 +648,31 @@ void TestMovieWidget::endlessSourceStopsReading()
     auto movie = show(source, true);
     QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), seconds * 1000);
     QCOMPARE(movie->framesRendered(), 0);
-    // Reading has stopped: the process is idle again and the server sends no more.
-    QTest::qWait(500);
-    const double before = ProcessorSeconds();
-    const qint64 sent = server ? server->sent() : 0;
-    QTest::qWait(1000);
-    QVERIFY2(ProcessorSeconds() - before < 0.3, qPrintable(QString::number(ProcessorSeconds() - before)));
-    if (server)
-        QVERIFY(server->sent() - sent < 1024 * 1024);
+    // Reading has stopped: a second comes in which the process is next to idle
+    // and the server sends next to nothing. Read on, no second would be.
+    QElapsedTimer second;
+    double before = 0;
+    qint64 sent = 0;
+    const auto startSecond = [&] {
+        second.start();
+        before = ProcessorSeconds();
+        sent = server ? server->sent() : 0;
+    };
+    double busiest = 0;
+    startSecond();
+    const bool quiet = QTest::qWaitFor(
+        [&] {
+            if (second.elapsed() < 1000)
+                return false;
+            const double used = ProcessorSeconds() - before;
+            busiest = std::max(busiest, used);
+            if (used < 0.3 && (!server || server->sent() - sent < 1024 * 1024))
+                return true;
+            startSecond();
+            return false;
+        },
+        Timeout * 2);
+    QVERIFY2(quiet, qPrintable(QStringLiteral("%1 s of processor in the busiest second").arg(busiest)));
     QFile::remove(fixture("endless.flv"));
 }
 
@@ -674,7 +693,7 @@ void TestMovieWidget::refusedSchemeNeverReachesLibmpv()
     auto movie = show(source, true);
     // Refused before anything is loaded, so the message is there at once.
     QVERIFY(!movie->message().isEmpty());
-    QTest::qWait(300);
+    QVERIFY(WaitForPlayingTwin(fixture("h264-aac.flv"), 0.2, Timeout));
     QCOMPARE(movie->framesRendered(), 0);
     QCOMPARE(movie->position(), 0.0);
 }
@@ -687,7 +706,7 @@ void TestMovieWidget::folderShowsMessage()
     QVERIFY(QFile::copy(fixture("short.flv"), folder.filePath("b.flv")));
     auto movie = show(folder.path(), true);
     QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
-    QTest::qWait(500);
+    QVERIFY(WaitForPlayingTwin(fixture("h264-aac.flv"), 0.2, Timeout));
     QCOMPARE(movie->framesRendered(), 0);
 }
 

@@ -4,8 +4,9 @@
 //
 //   korvalo_wmping WINDOW SECONDS
 //
-// Prints "stall START DURATION" (milliseconds; START since the epoch) for each
-// answer that took 50 ms or more, then "pings COUNT longest DURATION".
+// Prints "pinging" once it watches for answers, "stall START DURATION"
+// (milliseconds; START since the epoch) for each answer that took 50 ms or
+// more, then "pings COUNT longest DURATION".
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -85,6 +86,8 @@ int main(int argc, char* argv[])
     XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask | SubstructureNotifyMask);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    std::printf("pinging\n");
+    std::fflush(stdout);
 
     long serial = 0;
     long long longest = 0;

@@ -1,0 +1,13 @@
+#include "support/playingtwin.h"
+
+#include "platform/moviewidget.h"
+
+#include <QtTest>
+
+bool WaitForPlayingTwin(const QString& source, double seconds, int timeoutMs)
+{
+    MovieWidget twin(source, true);
+    twin.resize(200, 150);
+    twin.show();
+    return QTest::qWaitFor([&] { return twin.framesRendered() > 0 && twin.position() >= seconds; }, timeoutMs);
+}
