@@ -177,6 +177,12 @@ fi
 
 # question_has_keyboard: the question asked has the keyboard. Natively the
 # main window's title greys as it loses the keyboard.
+# question_shows: on XWayland, the Question window is shown; QUESTION is its id.
+question_shows() {
+    QUESTION=$(DISPLAY=$XWAYLAND_DISPLAY xdotool search --onlyvisible --name '^Question$' 2>/dev/null | head -n 1)
+    [ -n "$QUESTION" ]
+}
+
 question_has_keyboard() {
     if [ "$ROUTE" = xwayland ]; then
         [ "$(DISPLAY=$XWAYLAND_DISPLAY xdotool getwindowfocus 2>/dev/null)" = "$QUESTION" ]
@@ -196,8 +202,9 @@ open_full_screen() {
     xdotool key Left
     e2e_until 5 menu_shows "$VIEW_TITLE_X" || return 0
     xdotool key Return
+    # A lost step is tried again, so a question that never came is no failure.
     if [ "$ROUTE" = xwayland ]; then
-        QUESTION=$(DISPLAY=$XWAYLAND_DISPLAY e2e_wait_window "Question")
+        e2e_until 10 question_shows || return 0
     fi
     e2e_until 10 question_has_keyboard || return 0
     xdotool key Return
