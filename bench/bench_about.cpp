@@ -4,6 +4,7 @@
 #include "app/appicon.h"
 #include "app/taboutform.h"
 #include "app/tmainform.h"
+#include "firstpaint.h"
 #include "mediantime.h"
 
 #include <QAction>
@@ -20,36 +21,12 @@ namespace {
 
 constexpr int Runs = 15;
 
-// Notes when the About tab is first painted, then closes the window.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(TAboutForm& about) : about(about) {}
-
-    TAboutForm& about;
-    QElapsedTimer timer;
-    double paintedMs = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && paintedMs < 0) {
-            paintedMs = double(timer.nsecsElapsed()) / 1e6;
-            QTimer::singleShot(0, &about, &QDialog::accept);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 double OpenAbout(TMainForm& form, TAboutForm& about)
 {
-    PaintWatch watch(about);
-    about.Panel1->installEventFilter(&watch);
+    FirstPaint watch(*about.Panel1, [&about] { about.accept(); });
     // A window that is never painted must not hang the benchmark.
     QTimer::singleShot(5000, &about, &QDialog::reject);
-    watch.timer.start();
-    form.About1->trigger();
-    about.Panel1->removeEventFilter(&watch);
-    return watch.paintedMs;
+    return watch.time([&form] { form.About1->trigger(); });
 }
 
 } // namespace

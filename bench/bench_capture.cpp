@@ -8,6 +8,7 @@
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
+#include "firstpaint.h"
 #include "mediantime.h"
 #include "platform/atomicfile.h"
 #include "platform/bmpwriter.h"
@@ -54,35 +55,13 @@ void Pump(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Closes the capture window once it has painted its picture and notes when.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(TCaptureForm& capture) : capture(capture) {}
-
-    TCaptureForm& capture;
-    QElapsedTimer clock;
-    double ms = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && ms < 0) {
-            ms = double(clock.nsecsElapsed()) / 1e6;
-            QTimer::singleShot(0, &capture, &QWidget::close);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 double ScreenShotToShown(TMainForm& form, TCaptureForm& capture)
 {
-    FirstPaint paint(capture);
-    capture.Image1->installEventFilter(&paint);
-    paint.clock.start();
-    form.ScreenShot1->trigger();
-    capture.Image1->removeEventFilter(&paint);
+    // The capture window closes once it has painted its picture.
+    FirstPaint paint(*capture.Image1, [&capture] { capture.close(); });
+    const double ms = paint.time([&form] { form.ScreenShot1->trigger(); });
     Pump(100);
-    return paint.ms;
+    return ms;
 }
 
 const char* Verdict(bool met)
