@@ -24,13 +24,6 @@ constexpr int MostReads = 8;
 constexpr qint64 SearchTimeoutMs = 8000;
 constexpr int RequestTimeoutMs = 5000;
 
-// https is left to libmpv's own seek: the address that plays from a keyframe
-// would reach the server without checking its certificate.
-bool IsPlainWebAddress(const QString& location)
-{
-    return location.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
-}
-
 // "bytes 100-199/5000": the first byte and the file's size.
 std::optional<std::pair<qint64, qint64>> ContentRange(const QByteArray& header)
 {
@@ -45,7 +38,7 @@ std::optional<std::pair<qint64, qint64>> ContentRange(const QByteArray& header)
 
 bool FlvKeyframeFinder::Applies(const QString& location)
 {
-    return IsPlainWebAddress(location);
+    return CanSeekFromKeyframe(location);
 }
 
 FlvKeyframeFinder::FlvKeyframeFinder(const QString& url, QObject* parent)
@@ -71,11 +64,6 @@ double FlvKeyframeFinder::startSeconds() const
 QString FlvKeyframeFinder::address(qint64 offset) const
 {
     return m_headerFile ? FlvSeekAddress(m_headerFile->fileName(), m_url, offset) : QString();
-}
-
-QString FlvKeyframeFinder::protocols() const
-{
-    return FlvSeekProtocols();
 }
 
 void FlvKeyframeFinder::find(double seconds, double durationSeconds)

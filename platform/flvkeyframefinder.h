@@ -37,9 +37,8 @@ public:
     // The movie's time at which the file's own times begin (libmpv counts from
     // the first tag, while an address from a keyframe keeps the file's times).
     double startSeconds() const;
-    // What libmpv is given to play the file from `offset`, and the protocols it may use for it.
+    // What libmpv is given to play the file from `offset` (see FlvSeekAddress).
     QString address(qint64 offset) const;
-    QString protocols() const;
 
     // Looks for the keyframe at or before `seconds` of a movie that long; answers
     // with found() or failed(). A new search replaces one still running.

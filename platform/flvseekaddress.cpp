@@ -34,15 +34,24 @@ QString EscapedUrl(const QString& url)
     return escaped;
 }
 
+// Not https: FFmpeg's concat opens what it joins without the certificate
+// checks the movie asks for.
+bool IsHttp(const QString& url)
+{
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
+
 } // namespace
+
+bool CanSeekFromKeyframe(const QString& url)
+{
+    return IsHttp(url) && !EscapedUrl(url).isEmpty();
+}
 
 QString FlvSeekAddress(const QString& headerPath, const QString& url, qint64 offset)
 {
-    // Not https: FFmpeg's concat opens what it joins without the certificate
-    // checks the movie asks for.
-    const bool web = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
     const QString escaped = EscapedUrl(url);
-    if (!web || escaped.isEmpty() || !IsPlainPath(headerPath) || offset < 0)
+    if (!IsHttp(url) || escaped.isEmpty() || !IsPlainPath(headerPath) || offset < 0)
         return {};
     // From `offset` to the end of the file ("end,0"); the URL follows ",,:" as it is.
     return QStringLiteral("lavf://concat:file:%1|subfile,,start,%2,end,0,,:%3").arg(headerPath).arg(offset).arg(escaped);

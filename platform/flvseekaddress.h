@@ -9,6 +9,8 @@
 // changing what it means, and for any `url` but http: FFmpeg's concat opens
 // what it joins without the certificate checks an https movie is played with.
 QString FlvSeekAddress(const QString& headerPath, const QString& url, qint64 offset);
+// Whether FlvSeekAddress can make an address for `url` at all.
+bool CanSeekFromKeyframe(const QString& url);
 
 // The only protocols FFmpeg may use for that address, as libmpv's
 // stream-lavf-o option wants them.

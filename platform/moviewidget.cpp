@@ -2,6 +2,7 @@
 
 #include "platform/filenamecodec.h"
 #include "platform/flvkeyframefinder.h"
+#include "platform/flvseekaddress.h"
 #include "platform/moviecommands.h"
 #include "platform/moviecontainer.h"
 #include "platform/moviecontrols.h"
@@ -480,7 +481,7 @@ void MovieWidget::playFromKeyframe(qint64 offset, double seconds)
     if (!m_message.isEmpty())
         return;
     const QByteArray address = m_keyframeFinder->address(offset).toUtf8();
-    const QByteArray protocols = "protocol_whitelist=[" + m_keyframeFinder->protocols().toUtf8() + ']';
+    const QByteArray protocols = "protocol_whitelist=[" + FlvSeekProtocols().toUtf8() + ']';
     // The file's own times are kept, so the control bar shows where in the
     // movie the keyframe is; the address reaches no protocol beyond these. The
     // header copy holds the codec configuration, so half a second of tags

@@ -166,6 +166,8 @@ void TestFlvKeyframeFinder::appliesToPlainHttpOnly_data()
     QTest::newRow("upper-case http") << "HTTP://example.com/a.flv" << true;
     // Played from a keyframe, the server's certificate would go unchecked.
     QTest::newRow("https") << "https://example.com/a.flv" << false;
+    // No address from a keyframe can be made for it.
+    QTest::newRow("http with a space") << "http://example.com/a b.flv" << false;
     QTest::newRow("ftp") << "ftp://example.com/a.flv" << false;
     QTest::newRow("rtmp") << "rtmp://example.com/vod/a.flv" << false;
     QTest::newRow("local file") << "/tmp/a.flv" << false;
