@@ -13,6 +13,10 @@
 source "$(dirname "$0")/lib.sh"
 
 ROUTE=${1:?native or xwayland}
+# weston paints the whole nested desktop in software, and a busy machine
+# starves it: what is shown may lag what was sent by many seconds. Each step
+# may take this long; the scenario's own deadline bounds them all.
+STEP=30
 command -v weston >/dev/null || fail "weston is not installed"
 WESTON_PID=
 trap '[ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null; e2e_cleanup' EXIT
@@ -44,7 +48,7 @@ WESTON_PID=$!
 weston_listens() {
     [ -S "$XDG_RUNTIME_DIR/korvalo-wayland" ]
 }
-e2e_until 10 weston_listens || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
+e2e_until "$STEP" weston_listens || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
 # weston's output window lies at the outer screen's origin. weston follows
 # the pointer by its moves, which drift where the pointer leaves the output;
 # entering the output sets its place anew, so every move comes from outside.
@@ -79,7 +83,7 @@ VIEW_TITLE_X=242
 click_file_menu() {
     pointer_to $((CLIENT_X + 15)) $((CLIENT_Y - MENU_HEIGHT / 2))
     xdotool click 1
-    e2e_until 10 menu_shows 0
+    e2e_until "$STEP" menu_shows 0
 }
 
 e2e_install
@@ -115,11 +119,20 @@ background_pixels() {
     convert "$1" -fill black +opaque "$BACKGROUND" -fill white -opaque "$BACKGROUND" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
+xwayland_window_centred() {
+    DISPLAY=$XWAYLAND_DISPLAY e2e_client_origin "$WINDOW"
+    local off=$((CLIENT_X + 692 / 2 - OUTPUT_W / 2))
+    [ "${off#-}" -le 20 ]
+}
+
 # main_window: CLIENT_X, CLIENT_Y and MENU_HEIGHT of the main window's client
 # area on the output.
 main_window() {
     if [ "$ROUTE" = xwayland ]; then
-        DISPLAY=$XWAYLAND_DISPLAY e2e_client_origin "$WINDOW"
+        # Korvalo centres its window once weston has mapped it where weston
+        # likes; on a busy machine the first place may be seen for seconds.
+        e2e_until "$STEP" xwayland_window_centred ||
+            fail "the main window is not centred on the output (client area at $CLIENT_X,$CLIENT_Y)"
         return
     fi
     # Qt draws the frame itself: 3 px at the sides and bottom, a 30-px title
@@ -139,7 +152,7 @@ if [ "$ROUTE" = native ]; then
         ! kill -0 "$APP_PID" 2>/dev/null && return 0
         return 1
     }
-    e2e_until 30 main_window_shows || true
+    e2e_until "$STEP" main_window_shows || true
     [ "$BOUNDS_W" -ge 692 ] || fail "no main window shows ($BOUNDS_W x $BOUNDS_H): $(cat "$WORK/korvalo.log")"
 else
     XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" | head -n 1)
@@ -166,7 +179,7 @@ if [ "$ROUTE" = native ]; then
     menu=shown
     click_file_menu || menu=
     xdotool key Escape
-    e2e_until 10 menu_gone 0 || true
+    e2e_until "$STEP" menu_gone 0 || true
     kill -0 "$APP_PID" 2>/dev/null || fail "maximising ended korvalo: $(cat "$WORK/korvalo.log")"
     shown_bounds
     [ "$BOUNDS_X $BOUNDS_Y $BOUNDS_W $BOUNDS_H" = "$before" ] ||
@@ -198,15 +211,15 @@ question_has_keyboard() {
 open_full_screen() {
     click_file_menu || return 0
     xdotool key Left
-    e2e_until 5 menu_gone 0 || return 0
+    e2e_until "$STEP" menu_gone 0 || return 0
     xdotool key Left
-    e2e_until 5 menu_shows "$VIEW_TITLE_X" || return 0
+    e2e_until "$STEP" menu_shows "$VIEW_TITLE_X" || return 0
     xdotool key Return
     # A lost step is tried again, so a question that never came is no failure.
     if [ "$ROUTE" = xwayland ]; then
-        e2e_until 10 question_shows || return 0
+        e2e_until "$STEP" question_shows || return 0
     fi
-    e2e_until 10 question_has_keyboard || return 0
+    e2e_until "$STEP" question_has_keyboard || return 0
     xdotool key Return
 }
 
@@ -221,7 +234,7 @@ full_screen_covers() {
 covered=
 for _ in 1 2 3; do
     open_full_screen
-    e2e_until 10 full_screen_covers && { covered=1; break; }
+    e2e_until "$STEP" full_screen_covers && { covered=1; break; }
     xdotool key Escape
 done
 [ -n "$covered" ] || fail "full screen does not cover the output ($(background_pixels "$WORK/full.png") background pixels show)"
@@ -237,7 +250,7 @@ full_screen_moves() {
     changed=$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")
     [ "${changed%.*}" -gt 1000 ]
 }
-e2e_until 10 full_screen_moves || fail "full screen shows no moving picture ($changed pixels changed)"
+e2e_until "$STEP" full_screen_moves || fail "full screen shows no moving picture ($changed pixels changed)"
 
 # A key closes it; the main window shows again.
 xdotool key a
@@ -245,11 +258,11 @@ background_shows() {
     output_shot "$WORK/back.png"
     [ "$(background_pixels "$WORK/back.png")" -gt 0 ]
 }
-e2e_until 10 background_shows || fail "full screen stayed after a key"
+e2e_until "$STEP" background_shows || fail "full screen stayed after a key"
 
 click_file_menu || fail "the File menu does not open"
 xdotool key Up Return
-e2e_wait_exit 20
+e2e_wait_exit "$STEP"
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE: $(cat "$WORK/korvalo.log")"
 printf '%s\r\n' "$WORK" >"$WORK/expected-recent"
 cmp -s "$WORK/expected-recent" "$WORK/app/Recent.dat" || fail "Recent.dat holds '$(od -c "$WORK/app/Recent.dat" 2>&1)'"

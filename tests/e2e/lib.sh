@@ -23,8 +23,33 @@ e2e_cleanup() {
 
 fail() {
     echo "FAIL: $*" >&2
+    e2e_keep_screens
     exit 1
 }
+
+# With KORVALO_E2E_SHOTS naming a folder, a failing scenario leaves there
+# what its X servers showed, to see why.
+E2E_SHOT_DISPLAYS=()
+e2e_keep_screens() {
+    [ -n "${KORVALO_E2E_SHOTS:-}" ] || return 0
+    mkdir -p "$KORVALO_E2E_SHOTS"
+    local display name
+    for display in "${DISPLAY:-}" "${E2E_SHOT_DISPLAYS[@]}"; do
+        [ -n "$display" ] || continue
+        name="$KORVALO_E2E_SHOTS/$(basename "$0" .sh)-$$-${display#:}.png"
+        timeout 10 import -display "$display" -window root "$name" 2>/dev/null || true
+    done
+}
+
+# e2e_now: microseconds since the epoch (the radix of EPOCHREALTIME follows
+# the locale).
+e2e_now() {
+    echo "${EPOCHREALTIME//[!0-9]/}"
+}
+
+# KORVALO_E2E_SECONDS: how long the scenario may take in all, somewhat less
+# than the test runner gives it.
+E2E_DEADLINE=$(($(e2e_now) + ${KORVALO_E2E_SECONDS:-100} * 1000000))
 
 # e2e_start_x WIDTH HEIGHT: a fresh X server; it picks a free display itself,
 # so scenarios running side by side never share one.
@@ -70,30 +95,33 @@ e2e_launch() {
 # e2e_wait_window NAME: the id of the first window with that title. A busy
 # machine, or a first start that builds the font cache, can take a while.
 e2e_wait_window() {
-    local id
-    for _ in $(seq 300); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
+    if e2e_until 30 e2e_window_named "$1"; then
+        echo "$WINDOW_FOUND"
+        return 0
+    fi
     local state="korvalo has ended"
     [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null && state="korvalo still runs"
     fail "no window named '$1' appeared ($state; its output: $(tail -c 600 "$WORK/korvalo.log" 2>/dev/null))"
 }
 
+# e2e_window_named NAME: WINDOW_FOUND is the first visible window with that
+# title.
+e2e_window_named() {
+    WINDOW_FOUND=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    [ -n "$WINDOW_FOUND" ]
+}
+
 # e2e_wait_exit SECONDS: waits for korvalo to end; its exit code goes to
 # EXIT_CODE (not a subshell: only this shell can wait for its child).
 e2e_wait_exit() {
-    for _ in $(seq $(($1 * 10))); do
-        if ! kill -0 "$APP_PID" 2>/dev/null; then
-            EXIT_CODE=0
-            wait "$APP_PID" || EXIT_CODE=$?
-            APP_PID=
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "korvalo did not end within $1 s"
+    e2e_until "$1" e2e_app_ended || fail "korvalo did not end within $1 s"
+    EXIT_CODE=0
+    wait "$APP_PID" || EXIT_CODE=$?
+    APP_PID=
+}
+
+e2e_app_ended() {
+    ! kill -0 "$APP_PID" 2>/dev/null
 }
 
 # e2e_shot FILE X Y W H: screen pixels of a rectangle, as PNG.
@@ -124,15 +152,22 @@ e2e_client_origin() {
 }
 
 # e2e_until SECONDS COMMAND...: runs the command every 0.1 s until it
-# succeeds; false when it never did in that time.
+# succeeds; false when it never did in that time. The time is the clock's, not
+# a count of tries: on a busy machine each try may take a second.
+# No wait goes past the scenario's deadline, so a scenario that cannot go on
+# ends with its own message before the test runner's timeout kills it.
 e2e_until() {
-    local tries=$(($1 * 10))
+    local deadline=$(($(e2e_now) + ${1%.*} * 1000000))
     shift
-    for _ in $(seq "$tries"); do
+    [ "$deadline" -le "$E2E_DEADLINE" ] || deadline=$E2E_DEADLINE
+    while :; do
         "$@" && return 0
+        if [ "$(e2e_now)" -ge "$deadline" ]; then
+            [ "$deadline" -lt "$E2E_DEADLINE" ] || echo "the scenario's ${KORVALO_E2E_SECONDS:-100} s ran out" >&2
+            return 1
+        fi
         sleep 0.1
     done
-    return 1
 }
 
 # e2e_no_window NAME: no visible window has that title.
