@@ -1,8 +1,8 @@
 #include "app/fixeddialog.h"
 
 #include "app/appicon.h"
-#include "platform/maximiserefusal.h"
-#include "platform/screencentring.h"
+#include "platform/desktop/maximiserefusal.h"
+#include "platform/desktop/screencentring.h"
 
 #include <QKeyEvent>
 #include <QMenuBar>

@@ -3,7 +3,7 @@
 #include "app/taboutform.h"
 #include "app/tmainform.h"
 #include "capture/tcaptureform.h"
-#include "platform/commandline.h"
+#include "platform/base/commandline.h"
 #include "playback/tfullscreenform.h"
 #include "sources/turlform.h"
 

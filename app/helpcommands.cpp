@@ -1,7 +1,7 @@
 #include "app/tmainform.h"
 
 #include "app/taboutform.h"
-#include "platform/handlerguard.h"
+#include "platform/desktop/handlerguard.h"
 
 #include <QAction>
 

@@ -2,10 +2,10 @@
 #include "app/forms.h"
 #include "app/tmainform.h"
 #include "app/usage.h"
-#include "platform/apperror.h"
-#include "platform/desktopsession.h"
-#include "platform/dialogs.h"
-#include "platform/terminationsignals.h"
+#include "platform/base/apperror.h"
+#include "platform/desktop/desktopsession.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/terminationsignals.h"
 
 #include <QApplication>
 

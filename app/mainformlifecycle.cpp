@@ -1,12 +1,12 @@
 #include "app/tmainform.h"
 
 #include "app/textlistfile.h"
-#include "platform/atomicfile.h"
-#include "platform/dialogs.h"
-#include "platform/directorylistbox.h"
-#include "platform/fileexists.h"
-#include "platform/handlerguard.h"
-#include "platform/pathparts.h"
+#include "platform/base/atomicfile.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/base/fileexists.h"
+#include "platform/desktop/handlerguard.h"
+#include "platform/base/pathparts.h"
 #include "playback/playerpage.h"
 
 #include <QApplication>

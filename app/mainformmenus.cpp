@@ -1,7 +1,7 @@
 #include "app/tmainform.h"
 
-#include "platform/handlerguard.h"
-#include "platform/webbrowser.h"
+#include "platform/desktop/handlerguard.h"
+#include "platform/pagehost/webbrowser.h"
 
 #include <QAction>
 #include <QLayout>

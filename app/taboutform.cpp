@@ -3,8 +3,8 @@
 #include "app/buildinfo.h"
 #include "app/homepage.h"
 #include "app/tmainform.h"
-#include "platform/handlerguard.h"
-#include "platform/linklabel.h"
+#include "platform/desktop/handlerguard.h"
+#include "platform/widgets/linklabel.h"
 
 #include <QApplication>
 #include <QDesktopServices>

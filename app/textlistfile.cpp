@@ -1,8 +1,8 @@
 #include "app/textlistfile.h"
 
-#include "platform/apperror.h"
-#include "platform/atomicfile.h"
-#include "platform/filenamecodec.h"
+#include "platform/base/apperror.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/filenamecodec.h"
 
 #include <cstdint>
 #include <cstring>

@@ -10,11 +10,11 @@
 #include "capture/tcaptureform.h"
 #include "firstpaint.h"
 #include "mediantime.h"
-#include "platform/atomicfile.h"
-#include "platform/bmpwriter.h"
-#include "platform/jpegwriter.h"
-#include "platform/moviewidget.h"
-#include "platform/webbrowser.h"
+#include "platform/base/atomicfile.h"
+#include "platform/images/bmpwriter.h"
+#include "platform/images/jpegwriter.h"
+#include "platform/movie/moviewidget.h"
+#include "platform/pagehost/webbrowser.h"
 
 #include <QAction>
 #include <QApplication>

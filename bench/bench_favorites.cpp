@@ -6,9 +6,9 @@
 // within 200 ms.
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
-#include "platform/dialogs.h"
-#include "platform/menulist.h"
-#include "platform/statusbar.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/widgets/menulist.h"
+#include "platform/widgets/statusbar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,8 +4,8 @@
 // of the plain readdir. Then the same for a folder of 100,000 FLV files, the
 // worst case for the list itself, which reads it on its worker thread: the
 // longest the window waited in one go is printed too.
-#include "platform/filelistbox.h"
-#include "platform/folderreader.h"
+#include "platform/widgets/filelistbox.h"
+#include "platform/folders/wholefolder.h"
 #include "mediantime.h"
 
 #include <QApplication>

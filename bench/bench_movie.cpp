@@ -15,7 +15,7 @@
 // KORVALO (the korvalo binary to time, default the one built beside this).
 // Goals: CPU at most 1.1x the floor's for every fixture, 1.05x at full-screen
 // size with no more drops; at most the best peer's for H.264.
-#include "platform/moviewidget.h"
+#include "platform/movie/moviewidget.h"
 
 #include <QApplication>
 #include <QDir>

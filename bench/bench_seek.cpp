@@ -2,7 +2,7 @@
 // Debian's nginx at 500 kB/s with byte ranges, and prints how long the picture
 // takes to go on from there, beside mpv seeking the same file from the same
 // server. Goal: within 1.5 s. Needs nginx, ffmpeg and mpv; no display needed.
-#include "platform/moviewidget.h"
+#include "platform/movie/moviewidget.h"
 #include "support/nginxserver.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 // dialog takes to open another address in its place (goal under 2 s).
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
-#include "platform/moviewidget.h"
-#include "platform/webbrowser.h"
+#include "platform/movie/moviewidget.h"
+#include "platform/pagehost/webbrowser.h"
 #include "sources/turlform.h"
 
 #include "mediantime.h"

@@ -2,7 +2,7 @@
 
 #include "capture/imagebox.h"
 #include "capture/tcaptureform.h"
-#include "platform/handlerguard.h"
+#include "platform/desktop/handlerguard.h"
 
 #include <QAction>
 #include <QImage>

@@ -3,12 +3,12 @@
 #include "app/tmainform.h"
 #include "capture/imagebox.h"
 #include "capture/typedsavedialog.h"
-#include "platform/atomicfile.h"
-#include "platform/bmpwriter.h"
-#include "platform/dialogs.h"
-#include "platform/directorylistbox.h"
-#include "platform/handlerguard.h"
-#include "platform/jpegwriter.h"
+#include "platform/base/atomicfile.h"
+#include "platform/images/bmpwriter.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/desktop/handlerguard.h"
+#include "platform/images/jpegwriter.h"
 
 #include <QAction>
 #include <QClipboard>

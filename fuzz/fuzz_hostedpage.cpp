@@ -6,9 +6,9 @@
 
 #include "app/textlistfile.h"
 #include "fuzzcheck.h"
-#include "platform/filenamecodec.h"
-#include "platform/hostedpage.h"
-#include "platform/movieparameters.h"
+#include "platform/base/filenamecodec.h"
+#include "platform/pagehost/hostedpage.h"
+#include "platform/movie/movieparameters.h"
 #include "playback/playerpage.h"
 
 #include <QByteArray>

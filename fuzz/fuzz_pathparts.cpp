@@ -3,8 +3,8 @@
 // without losing or adding a character.
 
 #include "fuzzcheck.h"
-#include "platform/filenamecodec.h"
-#include "platform/pathparts.h"
+#include "platform/base/filenamecodec.h"
+#include "platform/base/pathparts.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "app/tmainform.h"
 
-#include "platform/dialogs.h"
-#include "platform/fileexists.h"
-#include "platform/moviewidget.h"
-#include "platform/statusbar.h"
-#include "platform/webbrowser.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/base/fileexists.h"
+#include "platform/movie/moviewidget.h"
+#include "platform/widgets/statusbar.h"
+#include "platform/pagehost/webbrowser.h"
 #include "playback/playerpage.h"
 #include "playback/tfullscreenform.h"
 

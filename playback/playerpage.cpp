@@ -1,7 +1,7 @@
 #include "playback/playerpage.h"
 
 #include "app/textlistfile.h"
-#include "platform/fileexists.h"
+#include "platform/base/fileexists.h"
 
 #include <QFile>
 

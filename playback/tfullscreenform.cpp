@@ -2,10 +2,10 @@
 
 #include "app/appicon.h"
 #include "app/tmainform.h"
-#include "platform/dialogs.h"
-#include "platform/fileexists.h"
-#include "platform/handlerguard.h"
-#include "platform/webbrowser.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/base/fileexists.h"
+#include "platform/desktop/handlerguard.h"
+#include "platform/pagehost/webbrowser.h"
 #include "playback/fullscreenkeys.h"
 #include "playback/playerpage.h"
 

@@ -1,9 +1,9 @@
 #include "app/tmainform.h"
 
-#include "platform/directorylistbox.h"
-#include "platform/filenamecodec.h"
-#include "platform/handlerguard.h"
-#include "platform/pathparts.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/base/filenamecodec.h"
+#include "platform/desktop/handlerguard.h"
+#include "platform/base/pathparts.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

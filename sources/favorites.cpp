@@ -1,13 +1,13 @@
 #include "app/tmainform.h"
 
 #include "app/textlistfile.h"
-#include "platform/dialogs.h"
-#include "platform/directorylistbox.h"
-#include "platform/fileexists.h"
-#include "platform/filelistbox.h"
-#include "platform/handlerguard.h"
-#include "platform/menulist.h"
-#include "platform/pathparts.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/base/fileexists.h"
+#include "platform/widgets/filelistbox.h"
+#include "platform/desktop/handlerguard.h"
+#include "platform/widgets/menulist.h"
+#include "platform/base/pathparts.h"
 
 #include <QAction>
 #include <QFile>

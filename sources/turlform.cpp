@@ -2,8 +2,8 @@
 
 #include "app/textlistfile.h"
 #include "app/tmainform.h"
-#include "platform/fileexists.h"
-#include "platform/handlerguard.h"
+#include "platform/base/fileexists.h"
+#include "platform/desktop/handlerguard.h"
 
 #include <QComboBox>
 #include <QListView>

@@ -1,7 +1,7 @@
 #include "app/tmainform.h"
 
-#include "platform/dialogs.h"
-#include "platform/handlerguard.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/handlerguard.h"
 #include "sources/turlform.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "app/homepage.h"
 #include "app/taboutform.h"
 #include "app/tmainform.h"
-#include "platform/linklabel.h"
+#include "platform/widgets/linklabel.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/windowleakcheck.h"

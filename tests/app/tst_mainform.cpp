@@ -1,5 +1,5 @@
 #include "app/tmainform.h"
-#include "platform/statusbar.h"
+#include "platform/widgets/statusbar.h"
 #include "support/recordingdialogs.h"
 #include "support/screencentre.h"
 #include "support/windowleakcheck.h"

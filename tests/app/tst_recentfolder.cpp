@@ -1,5 +1,5 @@
 #include "app/tmainform.h"
-#include "platform/directorylistbox.h"
+#include "platform/widgets/directorylistbox.h"
 #include "support/recordingdialogs.h"
 #include "support/windowleakcheck.h"
 

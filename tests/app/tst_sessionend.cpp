@@ -1,6 +1,6 @@
 #include "app/tmainform.h"
-#include "platform/directorylistbox.h"
-#include "platform/terminationsignals.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/desktop/terminationsignals.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/windowleakcheck.h"

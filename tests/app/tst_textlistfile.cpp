@@ -1,5 +1,5 @@
 #include "app/textlistfile.h"
-#include "platform/apperror.h"
+#include "platform/base/apperror.h"
 #include "support/unprivileged.h"
 #include "support/windowleakcheck.h"
 

@@ -1,5 +1,5 @@
 #include "picturefixture.h"
-#include "platform/bmpwriter.h"
+#include "platform/images/bmpwriter.h"
 #include "support/windowleakcheck.h"
 
 #include <QImage>

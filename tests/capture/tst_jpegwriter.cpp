@@ -1,5 +1,5 @@
 #include "picturefixture.h"
-#include "platform/jpegwriter.h"
+#include "platform/images/jpegwriter.h"
 #include "support/windowleakcheck.h"
 
 #include <QBuffer>

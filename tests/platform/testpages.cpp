@@ -1,6 +1,6 @@
 #include "testpages.h"
 
-#include "platform/filenamecodec.h"
+#include "platform/base/filenamecodec.h"
 
 #include <QFile>
 

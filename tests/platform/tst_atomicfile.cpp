@@ -1,4 +1,4 @@
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 #include "support/windowleakcheck.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 // the seed (printed, so a failing run can be repeated).
 
 #include "flvmutator.h"
-#include "platform/movieteardown.h"
-#include "platform/moviewidget.h"
+#include "platform/movie/movieteardown.h"
+#include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/windowleakcheck.h"
 

@@ -1,6 +1,6 @@
-#include "platform/apperror.h"
-#include "platform/dialogs.h"
-#include "platform/handlerguard.h"
+#include "platform/base/apperror.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/handlerguard.h"
 #include "support/recordingdialogs.h"
 #include "support/windowleakcheck.h"
 

@@ -1,7 +1,7 @@
-#include "platform/apperror.h"
-#include "platform/directorylistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/folderitemdelegate.h"
+#include "platform/base/apperror.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/filelistbox.h"
+#include "platform/widgets/folderitemdelegate.h"
 #include "support/unprivileged.h"
 #include "support/windowleakcheck.h"
 
@@ -71,7 +71,7 @@ private:
     void makeBigFolder(const QString& name) const
     {
         makeFolders({name + "/zeta", name + "/Alpha", name + "/mid"});
-        for (qsizetype i = 0; i < ListingWorker::ReadAtOnceEntries; ++i)
+        for (qsizetype i = 0; i < BackgroundListing::ReadAtOnceEntries; ++i)
             makeFile(name + "/file " + QString::number(i));
     }
     // The entries "/" and each folder down to the temporary folder itself.

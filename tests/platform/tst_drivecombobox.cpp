@@ -1,6 +1,6 @@
-#include "platform/directorylistbox.h"
-#include "platform/drivecombobox.h"
-#include "platform/filelistbox.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/drivecombobox.h"
+#include "platform/widgets/filelistbox.h"
 #include "support/recordingdialogs.h"
 #include "support/windowleakcheck.h"
 

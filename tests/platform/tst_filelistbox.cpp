@@ -1,8 +1,8 @@
-#include "platform/apperror.h"
-#include "platform/filelistbox.h"
-#include "platform/filenamecodec.h"
-#include "platform/folderitemdelegate.h"
-#include "platform/folderreader.h"
+#include "platform/base/apperror.h"
+#include "platform/widgets/filelistbox.h"
+#include "platform/base/filenamecodec.h"
+#include "platform/widgets/folderitemdelegate.h"
+#include "platform/folders/wholefolder.h"
 #include "support/windowleakcheck.h"
 
 #include <QtTest>
@@ -315,7 +315,7 @@ QString TestFileListBox::makeBigFolder(const QString& name, int flvFiles) const
 
 void TestFileListBox::bigFolderLandsInOrder()
 {
-    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
+    const QString big = makeBigFolder("big", BackgroundListing::ReadAtOnceEntries);
     QVERIFY(!big.isEmpty());
     makeFiles({"a.flv"});
     m_list->setDirectory(m_dir->path());
@@ -332,7 +332,7 @@ void TestFileListBox::bigFolderLandsInOrder()
 
     QVERIFY(waitForLanding());
     QCOMPARE(landed.count(), 1);
-    QCOMPARE(m_list->count(), ListingWorker::ReadAtOnceEntries);
+    QCOMPARE(m_list->count(), BackgroundListing::ReadAtOnceEntries);
     QCOMPARE(m_list->itemTexts(), ReadFlvFileNames(big));
     QCOMPARE(m_list->itemText(0), "CLIP 00000.flv");
     QCOMPARE(m_list->filePath(1), big + "/clip 00001.flv");
@@ -353,11 +353,11 @@ void TestFileListBox::newerRequestWins()
 {
     QFETCH(bool, newerIsBig);
     QFETCH(bool, olderDone);
-    const QString older = makeBigFolder("older", ListingWorker::ReadAtOnceEntries);
+    const QString older = makeBigFolder("older", BackgroundListing::ReadAtOnceEntries);
     QVERIFY(!older.isEmpty());
     QString newer = path("newer");
     if (newerIsBig) {
-        newer = makeBigFolder("newer", ListingWorker::ReadAtOnceEntries + 10);
+        newer = makeBigFolder("newer", BackgroundListing::ReadAtOnceEntries + 10);
     } else {
         QVERIFY(QDir().mkdir(newer));
         makeFiles({"newer/only.flv"});
@@ -393,7 +393,7 @@ void TestFileListBox::selectionAskedWhileReadingAppliesWhenLanded()
 {
     QFETCH(QString, name);
     QFETCH(int, row);
-    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries + 10);
+    const QString big = makeBigFolder("big", BackgroundListing::ReadAtOnceEntries + 10);
     QVERIFY(!big.isEmpty());
     m_list->resize(163, 250);
     m_list->show();
@@ -421,7 +421,7 @@ void TestFileListBox::selectionAskedWhileReadingAppliesWhenLanded()
 
 void TestFileListBox::rereadWhileReadingReadsOnce()
 {
-    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
+    const QString big = makeBigFolder("big", BackgroundListing::ReadAtOnceEntries);
     QVERIFY(!big.isEmpty());
     QSignalSpy started(m_list.get(), &FileListBox::readingStarted);
     QSignalSpy landed(m_list.get(), &FileListBox::namesLanded);
@@ -441,7 +441,7 @@ void TestFileListBox::rereadWhileReadingReadsOnce()
 
 void TestFileListBox::rereadOfBigFolderKeepsNamesUntilLanded()
 {
-    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
+    const QString big = makeBigFolder("big", BackgroundListing::ReadAtOnceEntries);
     QVERIFY(!big.isEmpty());
     m_list->setDirectory(big);
     QVERIFY(waitForLanding());
@@ -460,7 +460,7 @@ void TestFileListBox::rereadOfBigFolderKeepsNamesUntilLanded()
 
 void TestFileListBox::removedBigFolderFailsAtOnceWhileReading()
 {
-    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries);
+    const QString big = makeBigFolder("big", BackgroundListing::ReadAtOnceEntries);
     QVERIFY(!big.isEmpty());
     m_list->setDirectory(big);
     const QString moved = path("moved");
@@ -474,7 +474,7 @@ void TestFileListBox::removedBigFolderFailsAtOnceWhileReading()
 
 void TestFileListBox::destroyedWhileReadingLeavesNoThread()
 {
-    const QString big = makeBigFolder("big", ListingWorker::ReadAtOnceEntries * 4);
+    const QString big = makeBigFolder("big", BackgroundListing::ReadAtOnceEntries * 4);
     QVERIFY(!big.isEmpty());
     const auto threads = [] {
         int count = 0;

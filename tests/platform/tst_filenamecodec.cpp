@@ -1,4 +1,4 @@
-#include "platform/filenamecodec.h"
+#include "platform/base/filenamecodec.h"
 #include "support/windowleakcheck.h"
 
 #include <QtTest>

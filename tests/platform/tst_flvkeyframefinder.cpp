@@ -1,5 +1,5 @@
 #include "flvbytes.h"
-#include "platform/flvkeyframefinder.h"
+#include "platform/flv/flvkeyframefinder.h"
 
 #include <QFile>
 #include <QRegularExpression>

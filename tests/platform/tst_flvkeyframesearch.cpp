@@ -1,5 +1,5 @@
 #include "flvbytes.h"
-#include "platform/flvkeyframesearch.h"
+#include "platform/flv/flvkeyframesearch.h"
 
 #include <QtTest>
 

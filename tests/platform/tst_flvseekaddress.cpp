@@ -1,4 +1,4 @@
-#include "platform/flvseekaddress.h"
+#include "platform/flv/flvseekaddress.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "flvbytes.h"
-#include "platform/flvtagscan.h"
+#include "platform/flv/flvtagscan.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "platform/folderitemdelegate.h"
+#include "platform/widgets/folderitemdelegate.h"
 #include "support/windowleakcheck.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // writes for it, including the characters the HTML parser would replace.
 
 #include "app/textlistfile.h"
-#include "platform/filenamecodec.h"
-#include "platform/hostedpage.h"
+#include "platform/base/filenamecodec.h"
+#include "platform/pagehost/hostedpage.h"
 #include "playback/playerpage.h"
 #include "support/windowleakcheck.h"
 

@@ -1,4 +1,4 @@
-#include "platform/maximiserefusal.h"
+#include "platform/desktop/maximiserefusal.h"
 #include "support/windowleakcheck.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/menulist.h"
+#include "platform/widgets/menulist.h"
 #include "support/windowleakcheck.h"
 
 #include <QAction>

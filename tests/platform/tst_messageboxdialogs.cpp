@@ -1,4 +1,4 @@
-#include "platform/messageboxdialogs.h"
+#include "platform/desktop/messageboxdialogs.h"
 #include "support/modalhelper.h"
 #include "support/windowleakcheck.h"
 

@@ -1,5 +1,5 @@
-#include "platform/moviecontainer.h"
-#include "platform/movietls.h"
+#include "platform/movie/moviecontainer.h"
+#include "platform/movie/movietls.h"
 #include "support/windowleakcheck.h"
 
 #include <QTemporaryDir>

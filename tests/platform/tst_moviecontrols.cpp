@@ -1,4 +1,4 @@
-#include "platform/moviecontrols.h"
+#include "platform/movie/moviecontrols.h"
 #include "support/windowleakcheck.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/movieparameters.h"
+#include "platform/movie/movieparameters.h"
 #include "support/windowleakcheck.h"
 
 #include <QtTest>

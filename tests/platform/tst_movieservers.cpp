@@ -1,4 +1,4 @@
-#include "platform/moviewidget.h"
+#include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/nginxserver.h"
 #include "support/playingtwin.h"

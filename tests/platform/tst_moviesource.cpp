@@ -1,4 +1,4 @@
-#include "platform/moviesource.h"
+#include "platform/movie/moviesource.h"
 #include "support/windowleakcheck.h"
 
 #include <QDir>

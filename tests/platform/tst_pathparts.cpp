@@ -1,4 +1,4 @@
-#include "platform/pathparts.h"
+#include "platform/base/pathparts.h"
 #include "support/windowleakcheck.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "platform/programfolder.h"
+#include "platform/base/programfolder.h"
 #include "support/unprivileged.h"
 #include "support/windowleakcheck.h"
 

@@ -1,4 +1,4 @@
-#include "platform/screencentring.h"
+#include "platform/desktop/screencentring.h"
 #include "support/screencentre.h"
 #include "support/windowleakcheck.h"
 

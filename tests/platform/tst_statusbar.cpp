@@ -1,4 +1,4 @@
-#include "platform/statusbar.h"
+#include "platform/widgets/statusbar.h"
 #include "support/windowleakcheck.h"
 
 #include <QAccessible>

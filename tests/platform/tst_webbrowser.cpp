@@ -1,6 +1,6 @@
-#include "platform/filenamecodec.h"
-#include "platform/moviewidget.h"
-#include "platform/webbrowser.h"
+#include "platform/base/filenamecodec.h"
+#include "platform/movie/moviewidget.h"
+#include "platform/pagehost/webbrowser.h"
 #include "support/windowleakcheck.h"
 #include "testpages.h"
 

@@ -1,5 +1,5 @@
 #include "app/textlistfile.h"
-#include "platform/filenamecodec.h"
+#include "platform/base/filenamecodec.h"
 #include "playback/playerpage.h"
 #include "support/windowleakcheck.h"
 #include "testpages.h"

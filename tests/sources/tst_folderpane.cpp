@@ -1,11 +1,11 @@
 #include "app/tmainform.h"
-#include "platform/directorylistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/filenamecodec.h"
-#include "platform/moviewidget.h"
-#include "platform/pathparts.h"
-#include "platform/statusbar.h"
-#include "platform/webbrowser.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/filelistbox.h"
+#include "platform/base/filenamecodec.h"
+#include "platform/movie/moviewidget.h"
+#include "platform/base/pathparts.h"
+#include "platform/widgets/statusbar.h"
+#include "platform/pagehost/webbrowser.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 #include "support/unprivileged.h"
@@ -450,7 +450,7 @@ void TestFolderPane::singleClickEntersFolder()
 void TestFolderPane::bigFolderEnteredWhilePlayingIsReadOnce()
 {
     makeFolder("shown/big");
-    const int files = int(ListingWorker::ReadAtOnceEntries) + 10;
+    const int files = int(BackgroundListing::ReadAtOnceEntries) + 10;
     for (int i = 0; i < files; ++i)
         makeFile(QStringLiteral("shown/big/clip %1.flv").arg(i, 5, 10, QLatin1Char('0')), {});
     showFolder("shown");

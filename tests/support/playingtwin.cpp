@@ -1,6 +1,6 @@
 #include "support/playingtwin.h"
 
-#include "platform/moviewidget.h"
+#include "platform/movie/moviewidget.h"
 
 #include <QtTest>
 

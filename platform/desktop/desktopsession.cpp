@@ -1,0 +1,100 @@
+#include "platform/desktop/desktopsession.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QList>
+#include <QSettings>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+// The context's texts point into the caller's frame: only the type and text
+// are kept.
+struct HeldMessage {
+    QtMsgType type;
+    QString text;
+};
+
+std::optional<QList<HeldMessage>> Held;
+QtMessageHandler Previous = nullptr;
+bool PlatformChosen = false;
+
+constexpr char PlatformVariable[] = "QT_QPA_PLATFORM";
+
+QByteArray Variable(const char* name)
+{
+    return qEnvironmentVariable(name).toLocal8Bit();
+}
+
+void DescribeMissingDisplay()
+{
+    const QByteArray x11 = Variable("DISPLAY");
+    const QByteArray wayland = Variable("WAYLAND_DISPLAY");
+    if (x11.isEmpty() && wayland.isEmpty())
+        std::fprintf(stderr, "korvalo: no display to show its windows on (DISPLAY is not set)\n");
+    else
+        std::fprintf(stderr, "korvalo: cannot open the display %s\n", (x11.isEmpty() ? wayland : x11).constData());
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        DescribeMissingDisplay();
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    Held->append({type, text});
+}
+
+} // namespace
+
+void AvoidAutolaunchedSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    // libdbus takes the user's bus from here when there is one.
+    const QByteArray runtime = Variable("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+        return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+void KeepNoQtSettings()
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+DisplayOpening::DisplayOpening()
+{
+    Held.emplace();
+    Previous = qInstallMessageHandler(HoldMessage);
+    // Qt would take Wayland first on a Wayland desktop, where its plugin is
+    // installed; the order here does not hang on that.
+    PlatformChosen = qEnvironmentVariableIsEmpty(PlatformVariable);
+    if (PlatformChosen)
+        qputenv(PlatformVariable, "xcb;wayland");
+}
+
+DisplayOpening::~DisplayOpening()
+{
+    // Programs started from Korvalo choose for themselves.
+    if (PlatformChosen)
+        qunsetenv(PlatformVariable);
+    qInstallMessageHandler(Previous);
+    // That no X server answered is no news once Wayland has.
+    const bool fellBack = PlatformChosen && QGuiApplication::platformName() != QLatin1String("xcb");
+    for (const HeldMessage& message : *Held) {
+        if (fellBack && message.text.startsWith(QLatin1String("could not connect to display")))
+            continue;
+        qt_message_output(message.type, QMessageLogContext(), message.text);
+    }
+    Held.reset();
+}

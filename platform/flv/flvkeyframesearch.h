@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/flv/flvtagscan.h"
+
+#include <map>
+#include <optional>
+
+// Where to read next in an FLV without keyframe index to find the keyframe at or
+// before a time, and when it has been found: tags read are kept, chained runs
+// of them show where nothing is left unread, and times between known tags are
+// guessed from their byte positions. What was read for one search serves the
+// next.
+class FlvKeyframeSearch {
+public:
+    struct Range {
+        qint64 from = 0;
+        qint64 to = 0; // one past the last byte
+    };
+
+    FlvKeyframeSearch(const FlvHeader& header, qint64 fileSize);
+
+    // The movie's length, from which times between known tags are guessed.
+    void setDuration(double seconds);
+
+    void learn(const std::vector<FlvTag>& tags);
+
+    // The last keyframe at or before targetMs (the file's own time), when the
+    // tags read leave no doubt about it.
+    std::optional<FlvTag> keyframeFor(qint64 targetMs) const;
+    // The bytes to read next when keyframeFor() has no answer; empty when
+    // nothing further can be read.
+    Range nextRead(qint64 targetMs) const;
+
+private:
+    using Tags = std::map<qint64, FlvTag>;
+
+    // The first tag of the unbroken run of known tags that `tag` belongs to.
+    Tags::const_iterator runStart(Tags::const_iterator tag) const;
+    // The first known tag later in the file than any before-or-at targetMs.
+    Tags::const_iterator firstAfter(qint64 targetMs) const;
+
+    qint64 m_mediaOffset;
+    qint64 m_fileSize;
+    qint64 m_firstTimeMs;
+    qint64 m_endTimeMs = 0;
+    qint64 m_bytesPerSecond = 1;
+    Tags m_tags;
+};

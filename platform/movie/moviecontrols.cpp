@@ -1,0 +1,193 @@
+#include "platform/movie/moviecontrols.h"
+
+#include "platform/movie/controlglyphs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+// Light on the dark bar; the user's style and icon theme are made for their
+// own window colours, often light, and their media icons dark.
+const QColor BarColour(32, 32, 32);
+const QColor GlyphColour(224, 224, 224);
+
+QToolButton* MakeButton(QWidget* parent, const char* name)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(MovieControls::Height, MovieControls::Height);
+    button->setIconSize({14, 14});
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+// The position changes many times a second; the bar is repainted only when
+// its handle would be drawn somewhere else.
+class SeekBar : public QSlider {
+public:
+    explicit SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderValueChange && handleLeft() == m_paintedHandleLeft)
+            return;
+        QSlider::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_paintedHandleLeft = handleLeft();
+        QSlider::paintEvent(event);
+    }
+
+private:
+    int handleLeft() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this).left();
+    }
+
+    int m_paintedHandleLeft = -1;
+};
+
+// Whole seconds, as the times show them.
+long WholeSeconds(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0 ? long(seconds) : 0;
+}
+
+QSlider* MakeSlider(QSlider* slider)
+{
+    slider->setFocusPolicy(Qt::NoFocus);
+    slider->setFixedHeight(MovieControls::Height);
+    return slider;
+}
+
+} // namespace
+
+MovieControls::MovieControls(QWidget* parent)
+    : QWidget(parent)
+    , m_playPause(MakeButton(this, "playPause"))
+    , m_times(new QLabel(this))
+    , m_seekBar(MakeSlider(new SeekBar(this)))
+    , m_mute(MakeButton(this, "mute"))
+    , m_volume(MakeSlider(new QSlider(Qt::Horizontal, this)))
+{
+    setFixedHeight(Height);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, BarColour);
+    colours.setColor(QPalette::WindowText, GlyphColour);
+    // A button under the pointer is drawn raised in the button colours:
+    // kept dark too, so the glyph still shows.
+    colours.setColor(QPalette::Button, BarColour.lighter(180));
+    colours.setColor(QPalette::ButtonText, GlyphColour);
+    colours.setColor(QPalette::Light, BarColour.lighter(250));
+    colours.setColor(QPalette::Midlight, BarColour.lighter(210));
+    colours.setColor(QPalette::Mid, BarColour.lighter(130));
+    colours.setColor(QPalette::Dark, BarColour.darker(150));
+    setPalette(colours);
+
+    QFont small = font();
+    small.setPixelSize(11);
+    m_times->setFont(small);
+    m_seekBar->setRange(0, 0);
+    m_volume->setRange(0, 100);
+    m_volume->setValue(100);
+    m_volume->setFixedWidth(56);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 4, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_playPause);
+    layout->addWidget(m_times);
+    layout->addWidget(m_seekBar, 1);
+    layout->addWidget(m_mute);
+    layout->addWidget(m_volume);
+    setPaused(true);
+    setMuted(false);
+    showTimes();
+
+    connect(m_playPause, &QToolButton::clicked, this, &MovieControls::playPauseClicked);
+    connect(m_mute, &QToolButton::clicked, this, &MovieControls::muteClicked);
+    connect(m_volume, &QSlider::valueChanged, this, &MovieControls::volumeRequested);
+    // Dragging seeks as the handle moves; a click on the groove seeks where it steps to.
+    connect(m_seekBar, &QSlider::sliderMoved, this, &MovieControls::requestSeek);
+    // The handle returns to the real position once dropped; a seek that lands
+    // moves it on, one that brings no new position (past the end of a cut
+    // file, say) leaves it where the movie is.
+    connect(m_seekBar, &QSlider::sliderReleased, this, [this] { setPosition(m_position); });
+    connect(m_seekBar, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove)
+            requestSeek(m_seekBar->sliderPosition());
+    });
+}
+
+void MovieControls::setPaused(bool paused)
+{
+    m_playPause->setIcon(ControlGlyphIcon(paused ? ControlGlyph::Play : ControlGlyph::Pause, GlyphColour));
+}
+
+void MovieControls::setPosition(double seconds)
+{
+    const bool newSecond = WholeSeconds(seconds) != WholeSeconds(m_position);
+    m_position = seconds;
+    if (!m_seekBar->isSliderDown()) {
+        const QSignalBlocker blocker(m_seekBar);
+        m_seekBar->setValue(int(std::lround(seconds * 1000)));
+    }
+    if (newSecond)
+        showTimes();
+}
+
+void MovieControls::setDuration(double seconds)
+{
+    m_duration = seconds;
+    const QSignalBlocker blocker(m_seekBar);
+    m_seekBar->setRange(0, int(std::lround(seconds * 1000)));
+    m_seekBar->setPageStep(std::max(1000, m_seekBar->maximum() / 10));
+    showTimes();
+}
+
+void MovieControls::setMuted(bool muted)
+{
+    m_mute->setIcon(ControlGlyphIcon(muted ? ControlGlyph::Muted : ControlGlyph::Sound, GlyphColour));
+}
+
+void MovieControls::setVolume(int percent)
+{
+    const QSignalBlocker blocker(m_volume);
+    m_volume->setValue(percent);
+}
+
+QString MovieControls::timeText(double seconds)
+{
+    const long total = WholeSeconds(seconds);
+    const long hours = total / 3600;
+    const long minutes = total / 60 % 60;
+    const QString secondsText = QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secondsText);
+    return QStringLiteral("%1:%2").arg(minutes).arg(secondsText);
+}
+
+void MovieControls::showTimes()
+{
+    m_times->setText(timeText(m_position) + QStringLiteral(" / ") + timeText(m_duration));
+}
+
+void MovieControls::requestSeek(int milliseconds)
+{
+    emit seekRequested(milliseconds / 1000.0);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/pagehost/hostedpage.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class MovieWidget;
+
+// Korvalo's page host: shows a generated player page or blank page, that is its
+// background and its Flash movie, as a MovieWidget. It runs no script, follows
+// no link, loads nothing from the network and never navigates on its own.
+class WebBrowser : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WebBrowser(QWidget* parent = nullptr);
+    ~WebBrowser() override;
+
+    // Raises OnBeforeNavigate2 at once; unless cancelled, reads and shows the
+    // page at `location` (a local path) before returning, and raises
+    // OnDocumentComplete later from the event loop. A location that cannot be
+    // read shows an empty page.
+    void Navigate(const QString& location);
+
+    // Where the movie of a page shown from now on finds a relative source: the
+    // folder it was chosen in, which stands in for the process's current
+    // folder (Korvalo never changes its own). That current folder when empty.
+    void setSourceFolder(const QString& folder) { m_sourceFolder = folder; }
+
+    // The movie of the page shown; nullptr when it has none.
+    MovieWidget* movie() const { return m_movie.get(); }
+    QColor backgroundColor() const { return m_background; }
+    // The location of the last navigation that completed; empty before any.
+    const QString& completedLocation() const { return m_completedLocation; }
+
+signals:
+    // Connect directly: the handler sets `cancel` to drop the navigation.
+    void OnBeforeNavigate2(const QString& url, bool& cancel);
+    void OnDocumentComplete(const QString& url);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void showPage(const HostedPage& page);
+    void placeMovie();
+    void complete(const QString& location);
+
+    QColor m_background;
+    QSize m_movieSize;
+    std::unique_ptr<MovieWidget> m_movie;
+    QString m_completedLocation;
+    QString m_sourceFolder;
+};
