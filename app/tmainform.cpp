@@ -16,6 +16,7 @@
 #include "sources/turlform.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLayout>
 #include <QMenu>
@@ -125,6 +126,12 @@ void TMainForm::buildLayout()
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setSizeGripEnabled(true);
+        // A name taken with Return leaves the dialog's suggestions open, over
+        // the main window, where they would swallow the next click.
+        connect(dialog, &QDialog::finished, dialog, [dialog] {
+            for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+                completer->popup()->hide();
+        });
         return dialog;
     });
 }
