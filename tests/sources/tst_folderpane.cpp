@@ -719,6 +719,10 @@ void TestFolderPane::openDialogTypedOrPastedAndReturn_data()
 
     QTest::newRow("name with suggestions") << "clip-o|ne.flv" << false << "shown/clip-one.flv";
     QTest::newRow("full path into the folder shown") << "@/shown/clip-t|wo.flv" << false << "shown/clip-two.flv";
+    // Qt's dialog keeps the folder itself selected beside the file when the
+    // folder is the only entry of its parent.
+    QTest::newRow("full path into a folder alone in its parent") << "@/alone/v/clip-t|wo.flv" << false
+                                                                   << "alone/v/clip-two.flv";
     QTest::newRow("full path into another folder") << "@/other/th|ere.flv" << false << "other/there.flv";
     QTest::newRow("full path pasted, folder shown") << "@/shown/clip-two.flv" << true << "shown/clip-two.flv";
     QTest::newRow("full path pasted, another folder") << "@/other/there.flv" << true << "other/there.flv";
@@ -731,9 +735,11 @@ void TestFolderPane::openDialogTypedOrPastedAndReturn()
     QFETCH(QString, opened);
     makeFolder("shown");
     makeFolder("other");
-    for (const char* name : {"shown/clip-one.flv", "shown/clip-two.flv", "other/there.flv", "other/zz.flv"})
+    makeFolder("alone/v");
+    for (const char* name : {"shown/clip-one.flv", "shown/clip-two.flv", "other/there.flv", "other/zz.flv",
+                             "alone/v/clip-one.flv", "alone/v/clip-two.flv"})
         makeFile(name);
-    showFolder("shown");
+    showFolder(opened.startsWith("alone") ? "alone/v" : "shown");
     typed.replace("@", m_dir->path());
 
     bool suggested = false;
