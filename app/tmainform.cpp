@@ -15,7 +15,9 @@
 #include "playback/tfullscreenform.h"
 #include "sources/turlform.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLayout>
 #include <QMenu>
@@ -34,6 +36,24 @@ QWidget* MakePanel(const char* name, QWidget* parent, const QRect& geometry)
     panel->setObjectName(QLatin1String(name));
     panel->setGeometry(geometry);
     return panel;
+}
+
+void KeepSelectionInFolderShown(QFileDialog* dialog)
+{
+    // Typing a full path selects each folder on the way as the dialog's
+    // file; the folder shown stays selected beside the file typed in it, so
+    // Open stays greyed and Return only enters that folder again. Only the
+    // entries of the folder shown can be chosen.
+    auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!files)
+        return;
+    QObject::connect(files->selectionModel(), &QItemSelectionModel::selectionChanged, dialog, [files] {
+        QItemSelectionModel* selection = files->selectionModel();
+        for (const QModelIndex& entry : selection->selectedIndexes()) {
+            if (entry.parent() != files->rootIndex())
+                selection->select(entry, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        }
+    });
 }
 
 } // namespace
@@ -125,6 +145,13 @@ void TMainForm::buildLayout()
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setSizeGripEnabled(true);
+        // A name taken with Return leaves the dialog's suggestions open, over
+        // the main window, where they would swallow the next click.
+        connect(dialog, &QDialog::finished, dialog, [dialog] {
+            for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+                completer->popup()->hide();
+        });
+        KeepSelectionInFolderShown(dialog);
         return dialog;
     });
 }

@@ -1,6 +1,8 @@
 #include "platform/widgets/menulist.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -99,7 +101,7 @@ MenuList::MenuList(QMenu* menu) : QListView(menu), m_menu(menu), m_model(new QSt
 void MenuList::setTexts(const QStringList& texts)
 {
     m_model->setStringList(texts);
-    updateGeometry();
+    sizeChanged();
 }
 
 void MenuList::appendText(const QString& text)
@@ -107,7 +109,24 @@ void MenuList::appendText(const QString& text)
     const int row = m_model->rowCount();
     m_model->insertRows(row, 1);
     m_model->setData(m_model->index(row), text);
+    sizeChanged();
+}
+
+void MenuList::sizeChanged()
+{
     updateGeometry();
+    // A menu lays out its entries again only when one of them changes; a
+    // new size hint of ours it would not read before the next change, however
+    // often it opens.
+    const QList<QAction*> actions = m_menu->actions();
+    const auto holder = std::find_if(actions.cbegin(), actions.cend(), [this](QAction* action) {
+        const auto* widgetAction = qobject_cast<QWidgetAction*>(action);
+        return widgetAction && widgetAction->defaultWidget() == this;
+    });
+    if (holder == actions.cend())
+        return;
+    QActionEvent changed(QEvent::ActionChanged, *holder);
+    QCoreApplication::sendEvent(m_menu, &changed);
 }
 
 int MenuList::count() const

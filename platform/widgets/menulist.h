@@ -44,6 +44,8 @@ protected:
 
 private:
     void choose(int row);
+    // Tells the menu, which keeps the entries' sizes it measured last.
+    void sizeChanged();
     void leaveToMenu(bool upwards);
 
     QMenu* m_menu;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up without Recent.dat shows the home folder; a click on the second
-# file of the file list plays it in the player area, and on closing Recent.dat
-# holds that folder.
+# file of the file list plays it in the player area; a full path typed into
+# the open dialog opens it, and the next click plays from the list again; on
+# closing Recent.dat holds that folder.
 source "$(dirname "$0")/lib.sh"
 
 e2e_start_x 1024 768
@@ -40,6 +41,39 @@ second_selected() {
 e2e_until 10 second_selected || fail "the second entry is not selected"
 
 e2e_player_area_moves "$window" "clicked file"
+
+# File > Open FLV File...: the full path of a file in the folder the dialog
+# shows, typed as a person types it, the dialog's suggestions showing, then
+# Return. It opens the file, and nothing of the dialog stays on screen to
+# take the next click.
+e2e_open_file_menu "$window"
+xdotool key Down Return
+dialog=$(e2e_wait_window "Open")
+before=$(e2e_shown_windows)
+xdotool type --delay 80 "$WORK/home/a-still.flv"
+e2e_until 10 e2e_windows_differ_from "$before" || fail "the open dialog suggested nothing"
+xdotool key Return
+dialog_closed() {
+    ! xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1
+}
+e2e_until 10 dialog_closed || fail "Return left the open dialog open with the full path typed"
+only_main_window() {
+    [ "$(e2e_shown_windows)" = "$window " ]
+}
+e2e_until 10 only_main_window || fail "besides the main window, still shown: $(e2e_shown_windows)"
+first_selected() {
+    e2e_shot "$WORK/list.png" "$((list_x + 140))" "$((list_y + 1))" 1 64
+    local first second empty
+    first=$(convert "$WORK/list.png" -format '%[pixel:p{0,8}]' info:)
+    second=$(convert "$WORK/list.png" -format '%[pixel:p{0,24}]' info:)
+    empty=$(convert "$WORK/list.png" -format '%[pixel:p{0,56}]' info:)
+    [ "$first" != "$empty" ] && [ "$second" = "$empty" ]
+}
+e2e_until 10 first_selected || fail "the file opened in the dialog is not selected in the list"
+# The next click reaches the file list and plays what it names.
+xdotool mousemove $((list_x + 40)) $((list_y + 1 + 16 + 8)) click 1
+e2e_until 10 second_selected || fail "the click after the dialog played nothing"
+e2e_player_area_moves "$window" "file clicked after the dialog"
 e2e_exit_through_menu "$window"
 printf '%s\r\n' "$WORK/home" >"$WORK/expected-recent"
 cmp -s "$WORK/expected-recent" "$WORK/app/Recent.dat" || fail "Recent.dat holds '$(od -c "$WORK/app/Recent.dat")'"

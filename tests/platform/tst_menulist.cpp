@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QWidgetAction>
 #include <QtTest>
@@ -22,6 +23,8 @@ private slots:
     void mouseChoosesTheEntryUnderIt();
     void hundredThousandEntriesKeptAndMenuFitsTheScreen();
     void entriesAsHighAsTheMenusOwn();
+    void changedEntriesShowInFullAtTheNextOpening_data();
+    void changedEntriesShowInFullAtTheNextOpening();
 
 private:
     void openMenu();
@@ -156,6 +159,80 @@ void TestMenuList::entriesAsHighAsTheMenusOwn()
     QCOMPARE(m_list->entryRect(1).top(), m_list->entryRect(0).bottom() + 1);
     // Text starts where the menu's own entries' text starts.
     QCOMPARE(m_list->mapTo(m_menu.get(), m_list->entryRect(0).topLeft()).x(), m_menu->actionGeometry(m_second).x());
+}
+
+void TestMenuList::changedEntriesShowInFullAtTheNextOpening_data()
+{
+    // The entries the list holds when the menu has been open once, and those
+    // it holds at the next opening; "+" appends each text after the first.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList three{"one", "two", "three"};
+    const QString longer = "/home/ann/Videos/a much longer name than any entry before.flv";
+    QTest::newRow("appended") << three << QStringList{"+", "four", "five", "six"};
+    QTest::newRow("appended a longer one") << three << QStringList{"+", longer};
+    QTest::newRow("replaced by more") << three << QStringList{"a", "b", "c", "d", "e", longer};
+    QTest::newRow("replaced by fewer") << three << QStringList{"only"};
+    QTest::newRow("first ones after none") << QStringList{} << QStringList{"+", "one", longer};
+}
+
+void TestMenuList::changedEntriesShowInFullAtTheNextOpening()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    m_list->setTexts(before);
+    openMenu();
+    m_menu->hide();
+
+    QStringList expected = before;
+    if (after.value(0) == "+") {
+        for (const QString& text : after.mid(1))
+            m_list->appendText(text);
+        expected += after.mid(1);
+    } else {
+        m_list->setTexts(after);
+        expected = after;
+    }
+    openMenu();
+
+    // Every entry shows, one row each, inside the menu, with nothing to
+    // scroll and nothing cut short.
+    const int rowHeight = m_menu->actionGeometry(m_second).height();
+    const QRect listInMenu(m_list->mapTo(m_menu.get(), QPoint(0, 0)), m_list->size());
+    QVERIFY2(m_menu->rect().contains(listInMenu),
+             qPrintable(QStringLiteral("list at %1,%2 %3x%4 in a menu of %5x%6")
+                            .arg(listInMenu.x()).arg(listInMenu.y()).arg(listInMenu.width())
+                            .arg(listInMenu.height()).arg(m_menu->width()).arg(m_menu->height())));
+    QCOMPARE(m_list->height(), int(expected.size()) * rowHeight);
+    QCOMPARE(m_list->size(), m_list->sizeHint());
+    QVERIFY(!m_list->verticalScrollBar()->isVisible());
+    for (int row = 0; row < expected.size(); ++row) {
+        QCOMPARE(m_list->text(row), expected[row]);
+        QVERIFY2(m_list->rect().contains(m_list->entryRect(row)), qPrintable(QString::number(row)));
+    }
+
+    // What is drawn: the last entry's text ends inside the menu, short of
+    // its right edge, and no row is drawn below it.
+    const QImage shown = m_menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect last(m_list->mapTo(m_menu.get(), m_list->entryRect(expected.size() - 1).topLeft()),
+                     m_list->entryRect(expected.size() - 1).size());
+    const QFontMetrics metrics(m_menu->font());
+    const int textWidth = metrics.horizontalAdvance(expected.last());
+    const QRgb background = shown.pixel(last.left() + 2, last.center().y());
+    int inkRight = -1;
+    for (int x = last.left() + 2; x < last.right() - 2; ++x) {
+        for (int y = last.top(); y <= last.bottom(); ++y) {
+            if (shown.pixel(x, y) != background)
+                inkRight = x;
+        }
+    }
+    QVERIFY2(inkRight - last.left() >= textWidth * 9 / 10,
+             qPrintable(QStringLiteral("the last entry's text ends at %1, %2 px into a row of %3; its text needs %4")
+                            .arg(inkRight).arg(inkRight - last.left()).arg(last.width()).arg(textWidth)));
+    QVERIFY2(m_menu->height() - listInMenu.bottom() < rowHeight,
+             qPrintable(QStringLiteral("the menu goes on %1 px below the list")
+                            .arg(m_menu->height() - listInMenu.bottom())));
 }
 
 QTEST_MAIN(TestMenuList)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,6 +52,8 @@ private slots:
     void bytesThatAreNotUtf8SurviveAdding();
     void tabShowsWithinTheTextNotAsAColumn();
     void separatorShownWithNoFavorites();
+    void menuShowsEveryChangeAtTheNextOpening_data();
+    void menuShowsEveryChangeAtTheNextOpening();
 
 private:
     QString favoritesFile() const { return m_dir->filePath("Favorites.dat"); }
@@ -540,6 +543,68 @@ void TestFavorites::separatorShownWithNoFavorites()
     for (int y = separator.top(); y <= separator.bottom(); ++y)
         colours.insert(menu.pixel(separator.center().x(), y));
     QVERIFY2(colours.size() > 1, "the separator's row is blank");
+}
+
+void TestFavorites::menuShowsEveryChangeAtTheNextOpening_data()
+{
+    // Favourites stored at start-up; how one more is added after the menu
+    // has been open once ("clear" first answers Reset and Clear with Yes).
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("shown");
+
+    const QByteArray two = "/v/a.flv\r\n/v/b.flv\r\n";
+    const QString longer = "/v/" + QString(60, 'n') + ".flv";
+    QTest::newRow("from the menu") << two << "menu" << QStringList{"/v/a.flv", "/v/b.flv", longer};
+    QTest::newRow("from the file list's popup") << two << "popup" << QStringList{"/v/a.flv", "/v/b.flv", longer};
+    QTest::newRow("first one") << QByteArray() << "menu" << QStringList{longer};
+    QTest::newRow("after Reset and Clear") << two << "clear" << QStringList{longer};
+}
+
+void TestFavorites::menuShowsEveryChangeAtTheNextOpening()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, how);
+    QFETCH(QStringList, shown);
+    if (!stored.isEmpty())
+        put(favoritesFile(), stored);
+    m_form->FormCreate();
+    // Playing, so the menu's opening leaves "Add To Favorites" enabled.
+    setPlaying(shown.last());
+    QVERIFY(!shownMenu().isNull());
+    m_form->Favorites->hide();
+
+    if (how == "clear")
+        m_form->ResetandClear1->trigger();
+    if (how == "popup") {
+        QTemporaryDir folder;
+        QVERIFY(QFile(folder.filePath(QString(60, 'n') + ".flv")).open(QIODevice::WriteOnly));
+        m_form->DirectoryListBox1->setDirectory(folder.path());
+        QTRY_COMPARE(m_form->FileListBox1->count(), 1);
+        m_form->FileListBox1->setItemIndex(0);
+        m_form->AddToFavorites2->trigger();
+        shown.last() = m_form->FileListBox1->selectedFilePath();
+    } else {
+        m_form->AddToFavorites1->trigger();
+    }
+    QCOMPARE(menuSources(), shown);
+
+    // Every favourite shows in full below the fixed entries, with nothing to
+    // scroll, as the menu's own entries would.
+    const QImage menu = shownMenu();
+    QVERIFY(!menu.isNull());
+    MenuList* list = m_form->favoriteList();
+    const int rowHeight = m_form->Favorites->actionGeometry(m_form->ResetandClear1).height();
+    QCOMPARE(list->height(), int(shown.size()) * rowHeight);
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+    QVERIFY(m_form->Favorites->rect().contains(QRect(list->mapTo(m_form->Favorites, QPoint(0, 0)), list->size())));
+    // The longest caption is drawn to its end, not cut short.
+    const int row = int(shown.size()) - 1;
+    const QRect last(list->mapTo(m_form->Favorites, list->entryRect(row).topLeft()), list->entryRect(row).size());
+    const int needed = QFontMetrics(m_form->Favorites->font()).horizontalAdvance(shown.last());
+    const int inkEnd = RightmostInk(menu, last);
+    QVERIFY2(inkEnd - last.left() >= needed * 9 / 10,
+             qPrintable(QStringLiteral("the caption ends %1 px into its row; it needs %2").arg(inkEnd - last.left()).arg(needed)));
 }
 
 QTEST_MAIN(TestFavorites)

@@ -12,9 +12,12 @@
 #include "support/windowleakcheck.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -68,6 +71,8 @@ private slots:
     void openDialogAcceptsTypedNewName();
     void openDialogCancelChangesNothing();
     void openInFolderShownStillRereadsAndRunsChange();
+    void openDialogTypedOrPastedAndReturn_data();
+    void openDialogTypedOrPastedAndReturn();
 
 private:
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
@@ -87,6 +92,8 @@ private:
     int folderRow(const QString& folder) const;
     // Runs answer on OpenDialog1 once it shows, then OpenFLVClick.
     void openWithDialog(const std::function<void(QFileDialog*)>& answer);
+    // Korvalo's windows on screen besides the main window, popups included.
+    QStringList otherShownWindows() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_appDir;
@@ -175,6 +182,17 @@ void TestFolderPane::openWithDialog(const std::function<void(QFileDialog*)>& ans
     ModalHelper answered(dialog, [&] { answer(dialog); });
     m_form->OpenFLV->trigger();
     QVERIFY2(answered.failure().isEmpty(), qPrintable(answered.failure()));
+}
+
+QStringList TestFolderPane::otherShownWindows() const
+{
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window != m_form.get())
+            shown << QString::fromLatin1(window->metaObject()->className()) + " " + window->objectName() + " of "
+                    + (window->parent() ? window->parent()->objectName() : QStringLiteral("none"));
+    }
+    return shown;
 }
 
 void TestFolderPane::refreshSelectsPlayingName_data()
@@ -688,6 +706,90 @@ void TestFolderPane::openInFolderShownStillRereadsAndRunsChange()
     QCOMPARE(m_form->FileListBox1->itemTexts(), QStringList({"a.flv", "late.flv"}));
     QCOMPARE(m_form->FileListBox1->itemIndex(), 1);
     QCOMPARE(m_form->CurrentFLV, path("shown/late.flv"));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestFolderPane::openDialogTypedOrPastedAndReturn_data()
+{
+    // What reaches the dialog's name box, as keys (the dialog's suggestions
+    // showing as they come) or pasted; "@" stands for the test's folder.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("name with suggestions") << "clip-o|ne.flv" << false << "shown/clip-one.flv";
+    QTest::newRow("full path into the folder shown") << "@/shown/clip-t|wo.flv" << false << "shown/clip-two.flv";
+    // Qt's dialog keeps the folder itself selected beside the file when the
+    // folder is the only entry of its parent.
+    QTest::newRow("full path into a folder alone in its parent") << "@/alone/v/clip-t|wo.flv" << false
+                                                                   << "alone/v/clip-two.flv";
+    QTest::newRow("full path into another folder") << "@/other/th|ere.flv" << false << "other/there.flv";
+    QTest::newRow("full path pasted, folder shown") << "@/shown/clip-two.flv" << true << "shown/clip-two.flv";
+    QTest::newRow("full path pasted, another folder") << "@/other/there.flv" << true << "other/there.flv";
+}
+
+void TestFolderPane::openDialogTypedOrPastedAndReturn()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QFETCH(QString, opened);
+    makeFolder("shown");
+    makeFolder("other");
+    makeFolder("alone/v");
+    for (const char* name : {"shown/clip-one.flv", "shown/clip-two.flv", "other/there.flv", "other/zz.flv",
+                             "alone/v/clip-one.flv", "alone/v/clip-two.flv"})
+        makeFile(name);
+    showFolder(opened.startsWith("alone") ? "alone/v" : "shown");
+    typed.replace("@", m_dir->path());
+
+    bool suggested = false;
+    bool openEnabled = false;
+    openWithDialog([&](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(edit);
+        dialog->activateWindow();
+        QTRY_VERIFY(edit->hasFocus());
+        QWindow* window = dialog->windowHandle();
+        // The suggestions come from the folder's listing, read in the background.
+        auto* files = dialog->findChild<QAbstractItemView*>("listView");
+        QVERIFY(files);
+        QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 2);
+        // Keys go where the desktop sends them: to the suggestions once
+        // they show.
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            const qsizetype mark = typed.indexOf('|');
+            for (const QChar c : typed.left(mark))
+                QTest::keyClick(window, c.toLatin1());
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            suggested = true;
+            for (const QChar c : typed.mid(mark + 1))
+                QTest::keyClick(window, c.toLatin1());
+        }
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        openEnabled = box && box->button(QDialogButtonBox::Open) && box->button(QDialogButtonBox::Open)->isEnabled();
+        QTest::keyClick(window, Qt::Key_Return);
+        // A dialog that did not take the name is closed by the helper.
+    });
+
+    QVERIFY(pasted || suggested);
+    QVERIFY(openEnabled);
+    QCOMPARE(m_form->CurrentFLV, path(opened));
+    QCOMPARE(status(1), path(opened));
+    // Nothing of the dialog is left on screen to take the next click.
+    QVERIFY2(otherShownWindows().isEmpty(), qPrintable("still shown: " + otherShownWindows().join(", ")));
+    QVERIFY(!QApplication::activePopupWidget());
+
+    // The next click, sent to the main window as the desktop sends it, plays
+    // the other file of the list.
+    FileListBox* list = m_form->FileListBox1;
+    const int other = list->itemText(0) == FileNamePart(opened) ? 1 : 0;
+    const QPoint at = list->viewport()->mapTo(m_form.get(), rowCentre(list, other));
+    QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(m_form->CurrentFLV, FolderPart(path(opened)) + list->itemText(other));
+    QCOMPARE(list->itemIndex(), other);
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
 
