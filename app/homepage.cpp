@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -12,8 +13,21 @@ QString HomepageAddress()
     const QString configured = QString::fromUtf8(KorvaloHomepage);
     if (!configured.isEmpty())
         return configured;
-    const QString page = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(InstalledPageFromProgram);
-    return QUrl::fromLocalFile(QDir::cleanPath(page)).toString();
+    return ShippedPageAddress(QCoreApplication::applicationDirPath());
+}
+
+QString ShippedPageAddress(const QString& programFolder)
+{
+    const QString installed = QDir::cleanPath(programFolder + QLatin1Char('/') + QLatin1String(InstalledPageFromProgram));
+    const QString places[] = {
+        QDir::cleanPath(programFolder + QLatin1Char('/') + QLatin1String(BuiltPageFromProgram)),
+        installed,
+    };
+    for (const QString& page : places) {
+        if (QFileInfo(page).isFile())
+            return QUrl::fromLocalFile(page).toString();
+    }
+    return QUrl::fromLocalFile(installed).toString();
 }
 
 QString WithoutScheme(const QString& address)

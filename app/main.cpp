@@ -21,6 +21,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     AvoidAutolaunchedSessionBus();
+    // After the bus is settled, which looks in the session's own runtime folder.
+    ProvideRuntimeFolder();
     auto opening = std::make_unique<DisplayOpening>();
     QApplication app(argc, argv);
     opening.reset();

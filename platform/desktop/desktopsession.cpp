@@ -1,6 +1,8 @@
 #include "platform/desktop/desktopsession.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QList>
 #include <QSettings>
@@ -10,7 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +71,30 @@ void AvoidAutolaunchedSessionBus()
     if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &info) == 0 && S_ISSOCK(info.st_mode))
         return;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+void ProvideRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const uid_t user = ::geteuid();
+    const passwd* entry = ::getpwuid(user);
+    const QByteArray name = entry && entry->pw_name && *entry->pw_name ? QByteArray(entry->pw_name) : QByteArray::number(user);
+    const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/runtime-" + name;
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return;
+    // The temporary folder is shared: only a real folder of this user's is
+    // taken, never a link or a folder someone else put there first, and it is
+    // checked and made private through one open handle.
+    const int handle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    struct stat info {};
+    const bool own = ::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user
+        && ((info.st_mode & 07777) == 0700 || ::fchmod(handle, 0700) == 0);
+    ::close(handle);
+    if (own)
+        qputenv("XDG_RUNTIME_DIR", folder);
 }
 
 void KeepNoQtSettings()

@@ -8,6 +8,15 @@
 // there is no bus instead. Call before QApplication.
 void AvoidAutolaunchedSessionBus();
 
+// Where the session named no XDG_RUNTIME_DIR (a root shell, ssh, a
+// container), Qt warns on the terminal at every start that it uses a folder
+// of its own, runtime-<user> in the temporary folder. That folder is made
+// here as Qt makes it, private to the user (0700), and named in the
+// environment, so all being well nothing is printed. A name there that is not
+// the user's own folder is left alone, and Qt says so. Call before
+// QApplication.
+void ProvideRuntimeFolder();
+
 // Qt's widgets keep settings of their own (the file dialogs' history, places
 // and view) in a file in the user's configuration folder. Korvalo keeps none:
 // that file is looked for under a path where no folder can be made, so it is

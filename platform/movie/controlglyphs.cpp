@@ -69,10 +69,15 @@ QPixmap Render(ControlGlyph glyph, const QColor& colour, int scale)
 
 } // namespace
 
-QIcon ControlGlyphIcon(ControlGlyph glyph, const QColor& colour)
+QIcon ControlGlyphIcon(ControlGlyph glyph, const QColor& colour, const QColor& disabledColour)
 {
-    // A second, finer drawing for screens that scale the bar up.
-    QIcon icon(Render(glyph, colour, 1));
-    icon.addPixmap(Render(glyph, colour, 2));
+    // A second, finer drawing for screens that scale the bar up. The style's
+    // own greying is made for dark glyphs on light buttons, so the greyed
+    // glyph is drawn too.
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        icon.addPixmap(Render(glyph, colour, scale), QIcon::Normal);
+        icon.addPixmap(Render(glyph, disabledColour, scale), QIcon::Disabled);
+    }
     return icon;
 }

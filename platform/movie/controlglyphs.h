@@ -8,4 +8,5 @@
 // Needs a QGuiApplication.
 enum class ControlGlyph { Play, Pause, Sound, Muted };
 
-QIcon ControlGlyphIcon(ControlGlyph glyph, const QColor& colour);
+// disabledColour: the glyph of a control that does nothing, greyed.
+QIcon ControlGlyphIcon(ControlGlyph glyph, const QColor& colour, const QColor& disabledColour);

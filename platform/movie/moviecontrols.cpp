@@ -18,6 +18,8 @@ namespace {
 // own window colours, often light, and their media icons dark.
 const QColor BarColour(32, 32, 32);
 const QColor GlyphColour(224, 224, 224);
+// Still seen on the bar, but plainly dimmer than a control that works.
+const QColor GreyedColour(104, 104, 104);
 
 QToolButton* MakeButton(QWidget* parent, const char* name)
 {
@@ -97,6 +99,12 @@ MovieControls::MovieControls(QWidget* parent)
     colours.setColor(QPalette::Midlight, BarColour.lighter(210));
     colours.setColor(QPalette::Mid, BarColour.lighter(130));
     colours.setColor(QPalette::Dark, BarColour.darker(150));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        colours.setColor(QPalette::Disabled, role, GreyedColour);
+    // Sliders draw their filled part and handle in these.
+    colours.setColor(QPalette::Disabled, QPalette::Highlight, BarColour.lighter(200));
+    colours.setColor(QPalette::Disabled, QPalette::Button, BarColour.lighter(130));
+    colours.setColor(QPalette::Disabled, QPalette::Light, BarColour.lighter(160));
     setPalette(colours);
 
     QFont small = font();
@@ -136,7 +144,7 @@ MovieControls::MovieControls(QWidget* parent)
 
 void MovieControls::setPaused(bool paused)
 {
-    m_playPause->setIcon(ControlGlyphIcon(paused ? ControlGlyph::Play : ControlGlyph::Pause, GlyphColour));
+    m_playPause->setIcon(ControlGlyphIcon(paused ? ControlGlyph::Play : ControlGlyph::Pause, GlyphColour, GreyedColour));
 }
 
 void MovieControls::setPosition(double seconds)
@@ -162,7 +170,7 @@ void MovieControls::setDuration(double seconds)
 
 void MovieControls::setMuted(bool muted)
 {
-    m_mute->setIcon(ControlGlyphIcon(muted ? ControlGlyph::Muted : ControlGlyph::Sound, GlyphColour));
+    m_mute->setIcon(ControlGlyphIcon(muted ? ControlGlyph::Muted : ControlGlyph::Sound, GlyphColour, GreyedColour));
 }
 
 void MovieControls::setVolume(int percent)

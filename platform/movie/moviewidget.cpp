@@ -366,6 +366,9 @@ void MovieWidget::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         m_controls->setVolume(int(number));
         break;
     case Pause:
+        // A failed movie stays shown as not playing, whatever libmpv says.
+        if (!m_message.isEmpty())
+            break;
         m_paused = flag;
         m_controls->setPaused(flag);
         break;
@@ -423,6 +426,9 @@ void MovieWidget::updateTargetSize()
 void MovieWidget::showFailure()
 {
     m_message = m_failureReason.isEmpty() ? CannotPlayText : CannotPlayText.chopped(1) + QStringLiteral(": ") + m_failureReason + QLatin1Char('.');
+    // The bar shows that nothing plays: the play glyph, every control greyed.
+    m_paused = true;
+    m_controls->setPaused(true);
     m_controls->setEnabled(false);
     m_soundOnly->hide();
     if (m_mpv)

@@ -9,6 +9,9 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -64,7 +67,10 @@ private slots:
     void labelClickOpensHomepageAndStaysOpen();
     void pressOutsideLabelOpensNothing();
     void longAddressIsElided();
-    void defaultHomepageIsInstalledPage();
+    void defaultHomepageIsShippedPage();
+    void shippedPageFound_data();
+    void shippedPageFound();
+    void builtProgramFindsItsPage();
     void withoutScheme_data();
     void withoutScheme();
 
@@ -406,16 +412,71 @@ void TestAboutForm::longAddressIsElided()
     m_about->hide();
 }
 
-void TestAboutForm::defaultHomepageIsInstalledPage()
+void TestAboutForm::defaultHomepageIsShippedPage()
 {
     if (KorvaloHomepage[0] != '\0')
         QSKIP("this build was configured with its own homepage");
-    // The page lies in share/korvalo beside the bin folder of the program.
-    QDir root(QCoreApplication::applicationDirPath());
-    root.cdUp();
-    const QString page = root.filePath(QStringLiteral("share/korvalo/index.html"));
-    QCOMPARE(QUrl(HomepageAddress()), QUrl::fromLocalFile(page));
-    QCOMPARE(WithoutScheme(HomepageAddress()), page);
+    QCOMPARE(HomepageAddress(), ShippedPageAddress(QCoreApplication::applicationDirPath()));
+    QCOMPARE(QUrl(HomepageAddress()).scheme(), QStringLiteral("file"));
+}
+
+void TestAboutForm::shippedPageFound_data()
+{
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("builtIsFolder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("installed") << false << true << false << "installed";
+    QTest::newRow("build tree") << true << false << false << "built";
+    QTest::newRow("both: the one beside the program") << true << true << false << "built";
+    QTest::newRow("neither: the installed address") << false << false << false << "installed";
+    QTest::newRow("a folder beside the program is no page") << false << true << true << "installed";
+}
+
+void TestAboutForm::shippedPageFound()
+{
+    QFETCH(bool, built);
+    QFETCH(bool, installed);
+    QFETCH(bool, builtIsFolder);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    // Deep enough that the installed page's way up stays inside root.
+    const QString program = root.filePath(QStringLiteral("a/b/c/bin"));
+    QVERIFY(QDir().mkpath(program));
+    const QString builtPage = QDir::cleanPath(program + '/' + BuiltPageFromProgram);
+    const QString installedPage = QDir::cleanPath(program + '/' + InstalledPageFromProgram);
+    QVERIFY(builtPage.startsWith(root.path()) && installedPage.startsWith(root.path()));
+    QVERIFY(builtPage != installedPage);
+    const auto makePage = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile page(path);
+        return page.open(QIODevice::WriteOnly) && page.write("<title>Korvalo</title>") > 0;
+    };
+    if (built)
+        QVERIFY(makePage(builtPage));
+    if (builtIsFolder)
+        QVERIFY(QDir().mkpath(builtPage));
+    if (installed)
+        QVERIFY(makePage(installedPage));
+
+    const QString address = ShippedPageAddress(program);
+    QCOMPARE(QUrl(address), QUrl::fromLocalFile(expected == "built" ? builtPage : installedPage));
+    QCOMPARE(WithoutScheme(address), expected == "built" ? builtPage : installedPage);
+}
+
+void TestAboutForm::builtProgramFindsItsPage()
+{
+    // The program as built, where ./scripts/run.sh starts it: its page and the
+    // page's logo are there to be opened.
+    const QString binary = qEnvironmentVariable("KORVALO_BINARY");
+    QVERIFY2(!binary.isEmpty(), "KORVALO_BINARY names the built program");
+    const QUrl address(ShippedPageAddress(QFileInfo(binary).absolutePath()));
+    QVERIFY(address.isLocalFile());
+    QFile page(address.toLocalFile());
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(address.toString() + ": " + page.errorString()));
+    QVERIFY(page.readAll().contains("<title>Korvalo</title>"));
+    QVERIFY(QFileInfo(QFileInfo(page).dir().filePath(QStringLiteral("korvalo-logo.svg"))).isFile());
 }
 
 void TestAboutForm::withoutScheme_data()

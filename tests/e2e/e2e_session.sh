@@ -2,7 +2,8 @@
 # Korvalo in its surroundings: a fresh home, no session bus, no sound card.
 #   quiet:     a run that plays and shows the open dialog prints nothing,
 #              writes nothing outside its program folder and leaves no
-#              process behind.
+#              process behind; with the argument "noruntime", also where the
+#              session names no XDG_RUNTIME_DIR (a root shell, ssh).
 #   signals:   SIGTERM, SIGINT and SIGHUP close it as File > Exit does, also
 #              while a modal window is open.
 #   nodisplay: without a display it says so in one line and ends with 1, also
@@ -10,12 +11,20 @@
 source "$(dirname "$0")/lib.sh"
 
 SCENARIO=${1:?quiet, signals or nodisplay}
+RUNTIME=${2:-}
 
 mkdir -p "$WORK/home" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
 export XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
 export XDG_CACHE_HOME="$WORK/home/.cache" XDG_STATE_HOME="$WORK/home/.local/state"
 export XDG_RUNTIME_DIR="$WORK/runtime"
+if [ "$RUNTIME" = noruntime ]; then
+    # Whatever stands in for the runtime folder goes into a temporary folder
+    # of this run's own.
+    unset XDG_RUNTIME_DIR
+    mkdir -p "$WORK/tmp"
+    export TMPDIR="$WORK/tmp"
+fi
 unset DBUS_SESSION_BUS_ADDRESS
 e2e_install
 
@@ -73,7 +82,9 @@ quiet)
     # that, they were left behind.
     e2e_until 10 no_processes_of_display || true
     problems=()
-    written=$(find "$WORK/home" "$WORK/runtime" -mindepth 1 ! -type d)
+    shared=("$WORK/home" "$WORK/runtime")
+    [ "$RUNTIME" = noruntime ] && shared+=("$WORK/tmp")
+    written=$(find "${shared[@]}" -mindepth 1 ! -type d)
     [ -z "$written" ] || problems+=("written outside the program folder: $written")
     left=$(processes_of_display)
     for pid in $left; do
@@ -83,6 +94,13 @@ quiet)
         kill -9 "$pid" 2>/dev/null || true
     done
     [ ! -s "$WORK/korvalo.log" ] || problems+=("printed $(wc -l <"$WORK/korvalo.log") lines: $(head -c 1000 "$WORK/korvalo.log")")
+    if [ "$RUNTIME" = noruntime ]; then
+        # A runtime folder made in the shared temporary folder is the user's alone.
+        while IFS= read -r folder; do
+            [ "$(stat -c '%a %u' "$folder")" = "700 $(id -u)" ] ||
+                problems+=("runtime folder $folder is $(stat -c '%a, owned by %u' "$folder")")
+        done < <(find "$WORK/tmp" -mindepth 1 -maxdepth 1 -type d -name 'runtime-*')
+    fi
     [ ${#problems[@]} = 0 ] || fail "$(printf '%s\n' "${problems[@]}")"
     ;;
 signals)

@@ -2,6 +2,7 @@
 #include "support/windowleakcheck.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -27,11 +28,11 @@ double Contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Pixels of the button that stand out from its background (its commonest
-// colour) as clearly as text must: a contrast ratio of at least 4.5.
-int ClearPixels(QToolButton* button)
+// Pixels of the control that stand out from its background (its commonest
+// colour) at least by the given contrast ratio; 4.5 is as clearly as text must.
+int ClearPixels(QWidget* control, double ratio = 4.5)
 {
-    const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
@@ -45,7 +46,7 @@ int ClearPixels(QToolButton* button)
     int clear = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (Contrast(image.pixel(x, y), background) >= 4.5)
+            if (Contrast(image.pixel(x, y), background) >= ratio)
                 ++clear;
         }
     }
@@ -85,6 +86,8 @@ private slots:
     void iconsStandOutFromTheBar();
     void playAndPauseLookDifferent_data();
     void playAndPauseLookDifferent();
+    void disabledBarIsGreyed_data();
+    void disabledBarIsGreyed();
 
 private:
     std::unique_ptr<MovieControls> makeControls(const QString& style, const QString& iconTheme);
@@ -192,6 +195,38 @@ void TestMovieControls::playAndPauseLookDifferent()
     const QImage paused = button->grab().toImage();
     controls->setPaused(false);
     QVERIFY(button->grab().toImage() != paused);
+}
+
+void TestMovieControls::disabledBarIsGreyed_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("part");
+    for (const QString& style : QStyleFactory::keys()) {
+        for (const char* part : {"play", "pause", "mute", "times"})
+            QTest::newRow(style.toUtf8() + ", " + part) << style << part;
+    }
+}
+
+// A bar that does nothing (the movie failed) is seen to: its glyphs and times
+// still show, but none as clearly as a working control's.
+void TestMovieControls::disabledBarIsGreyed()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, part);
+    auto controls = makeControls(style, QString());
+    QVERIFY(controls);
+    controls->setPaused(part != "pause");
+    QWidget* shown = part == "times" ? static_cast<QWidget*>(controls->findChild<QLabel*>())
+                   : controls->findChild<QToolButton*>(part == "mute" ? "mute" : "playPause");
+    QVERIFY(shown);
+    const int working = ClearPixels(shown);
+    QVERIFY2(working >= 12, qPrintable(QStringLiteral("working: %1 clearly visible pixels").arg(working)));
+    controls->setEnabled(false);
+    QVERIFY(!shown->isEnabled());
+    const int greyedClear = ClearPixels(shown);
+    const int greyedSeen = ClearPixels(shown, 1.5);
+    QVERIFY2(greyedClear == 0, qPrintable(QStringLiteral("greyed: %1 pixels as clear as a working one's").arg(greyedClear)));
+    QVERIFY2(greyedSeen >= 12, qPrintable(QStringLiteral("greyed: only %1 pixels seen at all").arg(greyedSeen)));
 }
 
 QTEST_MAIN(TestMovieControls)

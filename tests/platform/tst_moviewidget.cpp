@@ -185,6 +185,8 @@ private slots:
 
     void unplayableShowsMessage_data();
     void unplayableShowsMessage();
+    void unplayableBarShowsNothingPlays_data();
+    void unplayableBarShowsNothingPlays();
     void localFileWithoutSignatureIsRefusedAtOnce_data();
     void localFileWithoutSignatureIsRefusedAtOnce();
     void endlessSourceStopsReading_data();
@@ -584,6 +586,72 @@ void TestMovieWidget::unplayableShowsMessage()
     // The text is drawn in the picture area: some pixels are lit, most are black.
     const double lit = LitShare(Picture(*movie), movie->pictureRect());
     QVERIFY(lit > 0 && lit < 0.2);
+}
+
+void TestMovieWidget::unplayableBarShowsNothingPlays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray noise(16 * 1024, '\0');
+    std::mt19937 random(11);
+    for (char& byte : noise)
+        byte = char(random());
+    // Refused by its first bytes, before libmpv is asked.
+    QTest::newRow("zero bytes") << "empty.flv" << QByteArray();
+    QTest::newRow("random bytes") << "noise.flv" << noise;
+    // Taken for FLV, given up on by libmpv.
+    QTest::newRow("FLV header, then random bytes") << "badtags.flv" << FlvHeader + noise;
+    QTest::newRow("FLV header only") << "header.flv" << FlvHeader;
+}
+
+void TestMovieWidget::unplayableBarShowsNothingPlays()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = fixture(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    // As a player page starts every movie: at once.
+    auto movie = show(path, true);
+    QVERIFY(QTest::qWaitForWindowExposed(movie.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
+    // Whatever libmpv still reports once the movie has failed changes nothing.
+    QVERIFY(WaitForPlayingTwin(fixture("h264-aac.flv"), 0.2, Timeout));
+    QVERIFY(movie->isPaused());
+
+    auto* controls = movie->findChild<MovieControls*>();
+    QVERIFY(controls);
+    const QList<QWidget*> parts = controls->findChildren<QWidget*>();
+    QCOMPARE(parts.size(), 5);
+    for (const QWidget* part : parts)
+        QVERIFY2(!part->isEnabled(), part->metaObject()->className());
+
+    // The bar as drawn in the movie: the play glyph, greyed, exactly as a bar
+    // told that nothing plays draws it, and not the pause glyph.
+    const QRect barArea(0, movie->height() - MovieControls::Height, movie->width(), MovieControls::Height);
+    const QImage bar = movie->grab(barArea).toImage().convertToFormat(QImage::Format_RGB32);
+    const auto drawnBar = [&](bool paused) {
+        MovieControls reference;
+        reference.resize(barArea.size());
+        reference.setPaused(paused);
+        reference.setEnabled(false);
+        return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QRect button(0, 0, MovieControls::Height, MovieControls::Height);
+    QVERIFY(drawnBar(true).copy(button) != drawnBar(false).copy(button));
+    QCOMPARE(bar.copy(button), drawnBar(true).copy(button));
+    // Nothing on the bar stands out as a working control's glyph does.
+    const QRgb barColour = bar.pixel(barArea.width() / 2, 0);
+    int bright = 0;
+    for (int y = 0; y < bar.height(); ++y)
+        for (int x = 0; x < bar.width(); ++x)
+            bright += qGray(bar.pixel(x, y)) > 160;
+    QVERIFY2(bright == 0, qPrintable(QStringLiteral("%1 bright pixels on the bar of colour %2")
+                                         .arg(bright).arg(QColor(barColour).name())));
+    QFile::remove(path);
 }
 
 void TestMovieWidget::localFileWithoutSignatureIsRefusedAtOnce_data()

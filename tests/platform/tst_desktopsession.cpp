@@ -1,0 +1,134 @@
+#include "platform/desktopsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The name Qt gives the runtime folder it falls back on.
+QString RuntimeName()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return QStringLiteral("runtime-") + QString::fromLocal8Bit(entry ? entry->pw_name : "");
+}
+
+int Mode(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Sets or unsets a variable for a test's length.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value, bool set)
+        : m_name(name), m_old(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        if (set)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_wasSet;
+};
+
+} // namespace
+
+// What the program arranges of the desktop session before Qt starts.
+class TestDesktopSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runtimeFolder_data();
+    void runtimeFolder();
+    void runtimeFolderOfTheSessionKept();
+};
+
+void TestDesktopSession::runtimeFolder_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("none yet: made private") << "none" << true;
+    QTest::newRow("own folder, private") << "private" << true;
+    QTest::newRow("own folder, open to all: made private") << "open" << true;
+    QTest::newRow("a link to a folder") << "link" << false;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("another user's folder") << "foreign" << false;
+}
+
+void TestDesktopSession::runtimeFolder()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, taken);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString shared = QDir(temporary.path()).canonicalPath();
+    const QString folder = shared + '/' + RuntimeName();
+    const QString elsewhere = shared + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkdir(elsewhere));
+    QVERIFY(QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther));
+    const QByteArray path = QFile::encodeName(folder);
+    if (before == "private" || before == "open" || before == "foreign") {
+        QVERIFY(::mkdir(path.constData(), 0700) == 0);
+        QVERIFY(::chmod(path.constData(), before == "open" ? 0777 : 0700) == 0);
+    } else if (before == "link") {
+        QVERIFY(QFile::link(elsewhere, folder));
+    } else if (before == "file") {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (before == "foreign") {
+        if (::geteuid() != 0)
+            QSKIP("a folder of another user's is made only when the tests run as root");
+        QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
+    }
+    const int modeBefore = Mode(folder);
+
+    const ScopedVariable temp("TMPDIR", QFile::encodeName(shared), true);
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", QByteArray(), false);
+    ProvideRuntimeFolder();
+
+    if (taken) {
+        QCOMPARE(qEnvironmentVariable("XDG_RUNTIME_DIR"), folder);
+        QCOMPARE(Mode(folder), 0700);
+        QVERIFY(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink());
+        QCOMPARE(QFileInfo(folder).ownerId(), uint(::geteuid()));
+    } else {
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"));
+        // What was there is left as it was.
+        QCOMPARE(Mode(folder), modeBefore);
+        QCOMPARE(Mode(elsewhere), 0705);
+    }
+}
+
+void TestDesktopSession::runtimeFolderOfTheSessionKept()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const ScopedVariable temp("TMPDIR", QFile::encodeName(temporary.path()), true);
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", "/run/user/4242", true);
+    ProvideRuntimeFolder();
+    QCOMPARE(qgetenv("XDG_RUNTIME_DIR"), QByteArray("/run/user/4242"));
+    QVERIFY(QDir(temporary.path()).isEmpty());
+}
+
+QTEST_MAIN(TestDesktopSession)
+#include "tst_desktopsession.moc"
