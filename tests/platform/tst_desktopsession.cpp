@@ -1,4 +1,4 @@
-#include "platform/desktopsession.h"
+#include "platform/desktop/desktopsession.h"
 
 #include <QDir>
 #include <QFile>
