@@ -27,18 +27,22 @@ second_entry_shown() {
 e2e_until 20 second_entry_shown || fail "the file list shows no second entry"
 xdotool mousemove $((list_x + 40)) $((list_y + 1 + 16 + 8)) click 1
 
-# Playing selects the entry again: the second row is highlighted, while the
-# first looks like the empty list below the entries. On a busy machine that
-# takes a while, so look a few times.
-second_selected() {
+# Playing selects the entry again; on a busy machine that takes a while.
+# selected_row ROW: of the two entries, only ROW (1 or 2) is highlighted; the
+# other looks like the empty list below the entries.
+selected_row() {
     e2e_shot "$WORK/list.png" "$((list_x + 140))" "$((list_y + 1))" 1 64
     local first second empty
     first=$(convert "$WORK/list.png" -format '%[pixel:p{0,8}]' info:)
     second=$(convert "$WORK/list.png" -format '%[pixel:p{0,24}]' info:)
     empty=$(convert "$WORK/list.png" -format '%[pixel:p{0,56}]' info:)
-    [ "$first" = "$empty" ] && [ "$second" != "$empty" ]
+    if [ "$1" = 1 ]; then
+        [ "$first" != "$empty" ] && [ "$second" = "$empty" ]
+    else
+        [ "$first" = "$empty" ] && [ "$second" != "$empty" ]
+    fi
 }
-e2e_until 10 second_selected || fail "the second entry is not selected"
+e2e_until 10 selected_row 2 || fail "the second entry is not selected"
 
 e2e_player_area_moves "$window" "clicked file"
 
@@ -61,18 +65,10 @@ only_main_window() {
     [ "$(e2e_shown_windows)" = "$window " ]
 }
 e2e_until 10 only_main_window || fail "besides the main window, still shown: $(e2e_shown_windows)"
-first_selected() {
-    e2e_shot "$WORK/list.png" "$((list_x + 140))" "$((list_y + 1))" 1 64
-    local first second empty
-    first=$(convert "$WORK/list.png" -format '%[pixel:p{0,8}]' info:)
-    second=$(convert "$WORK/list.png" -format '%[pixel:p{0,24}]' info:)
-    empty=$(convert "$WORK/list.png" -format '%[pixel:p{0,56}]' info:)
-    [ "$first" != "$empty" ] && [ "$second" = "$empty" ]
-}
-e2e_until 10 first_selected || fail "the file opened in the dialog is not selected in the list"
+e2e_until 10 selected_row 1 || fail "the file opened in the dialog is not selected in the list"
 # The next click reaches the file list and plays what it names.
 xdotool mousemove $((list_x + 40)) $((list_y + 1 + 16 + 8)) click 1
-e2e_until 10 second_selected || fail "the click after the dialog played nothing"
+e2e_until 10 selected_row 2 || fail "the click after the dialog played nothing"
 e2e_player_area_moves "$window" "file clicked after the dialog"
 e2e_exit_through_menu "$window"
 printf '%s\r\n' "$WORK/home" >"$WORK/expected-recent"
