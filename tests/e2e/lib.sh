@@ -49,7 +49,8 @@ e2e_now() {
 
 # KORVALO_E2E_SECONDS: how long the scenario may take in all, somewhat less
 # than the test runner gives it.
-E2E_DEADLINE=$(($(e2e_now) + ${KORVALO_E2E_SECONDS:-100} * 1000000))
+E2E_SECONDS=${KORVALO_E2E_SECONDS:-100}
+E2E_DEADLINE=$(($(e2e_now) + E2E_SECONDS * 1000000))
 
 # e2e_start_x WIDTH HEIGHT: a fresh X server; it picks a free display itself,
 # so scenarios running side by side never share one.
@@ -163,7 +164,7 @@ e2e_until() {
     while :; do
         "$@" && return 0
         if [ "$(e2e_now)" -ge "$deadline" ]; then
-            [ "$deadline" -lt "$E2E_DEADLINE" ] || echo "the scenario's ${KORVALO_E2E_SECONDS:-100} s ran out" >&2
+            [ "$deadline" -lt "$E2E_DEADLINE" ] || echo "the scenario's $E2E_SECONDS s ran out" >&2
             return 1
         fi
         sleep 0.1
