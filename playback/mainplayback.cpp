@@ -17,7 +17,7 @@ void TMainForm::PlayFLV()
     StatusBar1->setPanelText(0, QStringLiteral("Loading.."));
     StatusBar1->setPanelText(1, QString());
     // The pause readies libmpv for the movie of the page written after it.
-    MovieWidget::prepareLibmpv();
+    MoviePlayer::prepareLibmpv();
     QCoreApplication::processEvents();
     QThread::msleep(500);
 

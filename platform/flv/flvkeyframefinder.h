@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/flv/flvkeyframesearch.h"
+#include "platform/flv/keyframeseek.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -21,7 +22,7 @@ class QTemporaryFile;
 // address FlvSeekAddress() makes; the file goes with this object. The header
 // is read from the start, so that a seek waits for less. Network work
 // runs on Qt's network thread; each request gives up after a few seconds.
-class FlvKeyframeFinder : public QObject {
+class FlvKeyframeFinder : public QObject, public KeyframeLookup {
     Q_OBJECT
 
 public:
@@ -33,18 +34,18 @@ public:
 
     // False once the source proved not to be an FLV without index on a
     // server answering byte ranges: libmpv's own seek is then the way.
-    bool isUsable() const { return m_usable; }
+    bool isUsable() const override { return m_usable; }
     // The movie's time at which the file's own times begin (libmpv counts from
     // the first tag, while an address from a keyframe keeps the file's times).
-    double startSeconds() const;
+    double startSeconds() const override;
     // What libmpv is given to play the file from `offset` (see FlvSeekAddress).
-    QString address(qint64 offset) const;
+    QString address(qint64 offset) const override;
 
     // Looks for the keyframe at or before `seconds` of a movie that long; answers
     // with found() or failed(). A new search replaces one still running.
-    void find(double seconds, double durationSeconds);
+    void find(double seconds, double durationSeconds) override;
     // Drops the search running, if any; the header is read on.
-    void cancel();
+    void cancel() override;
 
 signals:
     // `seconds`: the keyframe's time in the movie.

@@ -477,9 +477,9 @@ void TestMovieWidget::preparedLibmpvPlaysAsAsked_data()
 void TestMovieWidget::preparedLibmpvPlaysAsAsked()
 {
     QFETCH(bool, autoStart);
-    MovieWidget::prepareLibmpv();
+    MoviePlayer::prepareLibmpv();
     // A second request while one is prepared changes nothing.
-    MovieWidget::prepareLibmpv();
+    MoviePlayer::prepareLibmpv();
     auto movie = show(fixture("h264-aac.flv"), autoStart);
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);

@@ -9,6 +9,8 @@
 struct mpv_handle;
 struct mpv_node;
 
+// libmpv's commands and properties that are passed as trees of nodes.
+
 // Loads a file in place of the one playing, with per-file options (name,
 // value), without waiting for libmpv.
 void LoadFileAsync(mpv_handle* mpv, const QByteArray& file,

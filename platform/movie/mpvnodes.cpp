@@ -1,4 +1,4 @@
-#include "platform/movie/moviecommands.h"
+#include "platform/movie/mpvnodes.h"
 
 #include <mpv/client.h>
 

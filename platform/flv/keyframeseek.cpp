@@ -1,0 +1,82 @@
+#include "platform/flv/keyframeseek.h"
+
+#include <algorithm>
+
+KeyframeSeek::KeyframeSeek(KeyframeLookup* lookup)
+    : m_lookup(lookup)
+{
+}
+
+KeyframeSeek::Step KeyframeSeek::seek(double seconds, double durationSeconds)
+{
+    m_target = seconds;
+    if (m_lookup && m_lookup->isUsable() && !isBuffered(seconds)) {
+        m_lookup->find(seconds, durationSeconds);
+        return {Step::Kind::Searching, seconds, {}};
+    }
+    return seekPlayer(seconds);
+}
+
+KeyframeSeek::Step KeyframeSeek::keyframeFound(qint64 offset, double seconds)
+{
+    const QString address = m_lookup->address(offset);
+    m_fromKeyframe = true;
+    m_playerTimeAhead = m_lookup->startSeconds();
+    m_awaitedKeyframeTime = seconds;
+    m_buffered.clear();
+    return {Step::Kind::LoadKeyframe, seconds, address};
+}
+
+KeyframeSeek::Step KeyframeSeek::searchFailed()
+{
+    // A seek inside a file from a keyframe cannot reach what lies before it.
+    if (m_fromKeyframe)
+        return loadSource(m_target);
+    return seekPlayer(m_target);
+}
+
+KeyframeSeek::Step KeyframeSeek::loadFailed()
+{
+    // The server would not play from the keyframe after all.
+    if (m_fromKeyframe)
+        return loadSource(m_target);
+    return {};
+}
+
+void KeyframeSeek::setBuffered(std::vector<std::pair<double, double>> ranges)
+{
+    m_buffered = std::move(ranges);
+}
+
+bool KeyframeSeek::movieTime(double playerSeconds, double* movieSeconds)
+{
+    const double seconds = playerSeconds - m_playerTimeAhead;
+    if (m_awaitedKeyframeTime && seconds < *m_awaitedKeyframeTime - 1)
+        return false;
+    m_awaitedKeyframeTime.reset();
+    *movieSeconds = seconds;
+    return true;
+}
+
+bool KeyframeSeek::isBuffered(double seconds) const
+{
+    const double time = seconds + m_playerTimeAhead;
+    return std::any_of(m_buffered.begin(), m_buffered.end(),
+                       [time](const auto& range) { return range.first <= time && time <= range.second; });
+}
+
+KeyframeSeek::Step KeyframeSeek::seekPlayer(double seconds)
+{
+    if (m_lookup)
+        m_lookup->cancel();
+    return {Step::Kind::SeekPlayer, seconds + m_playerTimeAhead, {}};
+}
+
+KeyframeSeek::Step KeyframeSeek::loadSource(double seconds)
+{
+    m_fromKeyframe = false;
+    m_playerTimeAhead = 0;
+    m_awaitedKeyframeTime.reset();
+    m_buffered.clear();
+    return {Step::Kind::LoadSource, seconds, {}};
+}

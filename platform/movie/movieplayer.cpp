@@ -1,0 +1,362 @@
+#include "platform/movie/movieplayer.h"
+
+#include "platform/base/filenamecodec.h"
+#include "platform/flv/flvkeyframefinder.h"
+#include "platform/flv/flvseekaddress.h"
+#include "platform/movie/moviecontainer.h"
+#include "platform/movie/moviecore.h"
+#include "platform/movie/movierenderer.h"
+#include "platform/movie/movieteardown.h"
+#include "platform/movie/movietls.h"
+#include "platform/movie/mpvnodes.h"
+
+#include <QTimer>
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
+
+// A source that brings nothing, whatever its protocol (an RTMP stream nobody
+// publishes, an endless run of zeros after an FLV header), would be waited on
+// for ever: it is given up on after this long, as a hanging server is.
+constexpr std::chrono::seconds NothingPlayedTimeout(15);
+
+enum Observed : std::uint64_t {
+    TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
+    DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack, CacheState
+};
+
+} // namespace
+
+void MoviePlayer::prepareLibmpv()
+{
+    PrepareSpareCore();
+}
+
+MoviePlayer::MoviePlayer(const QString& location, bool autoStart, QObject* parent)
+    : QObject(parent)
+    , m_location(location)
+    , m_autoStart(autoStart)
+    , m_paused(!autoStart)
+{
+}
+
+MoviePlayer::~MoviePlayer()
+{
+    // Once detached and the callback cleared, no other thread can reach this
+    // player; calls already queued die with it.
+    if (m_renderer)
+        m_renderer->detach();
+    if (m_mpv) {
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        FreeInBackground(m_mpv, std::move(m_renderer));
+    }
+}
+
+void MoviePlayer::start()
+{
+    const MovieContainer container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
+    if (container == MovieContainer::Refused) {
+        fail();
+        return;
+    }
+    if (FlvKeyframeFinder::Applies(m_location)) {
+        m_keyframeFinder = new FlvKeyframeFinder(m_location, this);
+        m_seek = KeyframeSeek(m_keyframeFinder);
+        connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
+            // The movie may have failed while the keyframe was looked for.
+            if (m_message.isEmpty())
+                carryOut(m_seek.keyframeFound(offset, seconds));
+        });
+        connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] {
+            if (m_message.isEmpty())
+                carryOut(m_seek.searchFailed());
+        });
+    }
+
+    const MovieCore core = TakeMovieCore();
+    m_mpv = core.mpv;
+    if (!core.render) {
+        fail();
+        return;
+    }
+    // The core may have been made before its source was known; the container
+    // read is set now, before anything is loaded.
+    SetContainerOptions(m_mpv, container);
+    observeProperties();
+    // Errors only, read for the reason a source failed.
+    mpv_request_log_messages(m_mpv, "error");
+    mpv_set_wakeup_callback(m_mpv, &MoviePlayer::onWakeup, this);
+
+    m_renderer = std::make_unique<MovieRenderer>(core.render, [this] {
+        // On the render thread: only queue the taking for the user-interface thread.
+        if (!m_frameQueued.exchange(true))
+            QMetaObject::invokeMethod(this, &MoviePlayer::takeFrame, Qt::QueuedConnection);
+    });
+    if (m_targetSize.isValid())
+        m_renderer->setTargetSize(m_targetSize, m_targetRatio);
+
+    if (m_autoStart)
+        command({"set", "pause", "no"});
+    const QByteArray file = EncodeFileName(m_location);
+    command({"loadfile", file.constData()});
+    QTimer::singleShot(NothingPlayedTimeout, this, [this] {
+        if (!shownOrHeard() && m_message.isEmpty())
+            fail();
+    });
+}
+
+void MoviePlayer::observeProperties()
+{
+    mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, Mute, "mute", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, Volume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, VideoConfigured, "vo-configured", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, AudioOutput, "current-ao", MPV_FORMAT_STRING);
+    mpv_observe_property(m_mpv, EndReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, DroppedByOutput, "frame-drop-count", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, DroppedByDecoder, "decoder-frame-drop-count", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, VideoTrack, "current-tracks/video/id", MPV_FORMAT_INT64);
+    mpv_observe_property(m_mpv, AudioTrack, "current-tracks/audio/id", MPV_FORMAT_INT64);
+    mpv_observe_property(m_mpv, CacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
+}
+
+void MoviePlayer::setTargetSize(QSize pixels, qreal devicePixelRatio)
+{
+    if (pixels == m_targetSize)
+        return;
+    m_targetSize = pixels;
+    m_targetRatio = devicePixelRatio;
+    if (m_renderer)
+        m_renderer->setTargetSize(pixels, devicePixelRatio);
+}
+
+void MoviePlayer::onWakeup(void* context)
+{
+    // Called on a libmpv thread: only queue the work for the user-interface thread.
+    auto* self = static_cast<MoviePlayer*>(context);
+    if (!self->m_eventsQueued.exchange(true))
+        QMetaObject::invokeMethod(self, &MoviePlayer::handleEvents, Qt::QueuedConnection);
+}
+
+void MoviePlayer::handleEvents()
+{
+    m_eventsQueued = false;
+    while (m_mpv) {
+        const mpv_event* event = mpv_wait_event(m_mpv, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void MoviePlayer::handleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+        break;
+    case MPV_EVENT_START_FILE: {
+        // Only the file given is played: a folder or playlist expands into other
+        // entries, which would start files nobody chose.
+        const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+        if (m_entryId == 0)
+            m_entryId = start->playlist_entry_id;
+        else if (start->playlist_entry_id != m_entryId)
+            fail();
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->playlist_entry_id != m_entryId)
+            break;
+        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            if (const KeyframeSeek::Step step = m_seek.loadFailed(); step.kind != KeyframeSeek::Step::Kind::None) {
+                carryOut(step);
+                break;
+            }
+        }
+        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT
+            || (end->reason == MPV_END_FILE_REASON_EOF && !shownOrHeard()))
+            fail();
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE:
+        // The line may come after the failure it explains has been shown.
+        if (const QString reason = TlsFailureReason(QString::fromUtf8(static_cast<const mpv_event_log_message*>(event.data)->text));
+            !reason.isEmpty()) {
+            m_failureReason = reason;
+            if (!m_message.isEmpty())
+                fail();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_property& property)
+{
+    // A track the movie lacks reads as no value.
+    if (id == VideoTrack || id == AudioTrack) {
+        (id == VideoTrack ? m_hasVideoTrack : m_hasAudioTrack) = property.format != MPV_FORMAT_NONE;
+        emit tracksChanged();
+        return;
+    }
+    if (id == CacheState) {
+        m_seek.setBuffered(property.format == MPV_FORMAT_NODE ? SeekableRanges(*static_cast<const mpv_node*>(property.data))
+                                                              : std::vector<std::pair<double, double>>());
+        return;
+    }
+    if (property.format == MPV_FORMAT_NONE)
+        return;
+    const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(property.data) : 0;
+    const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int*>(property.data);
+    switch (id) {
+    case TimePos:
+        if (m_seek.movieTime(number, &m_position))
+            emit positionChanged(m_position);
+        break;
+    case Duration:
+        // Played from a keyframe, libmpv sees only part of the file.
+        if (!m_seek.takesDuration() && m_duration > 0)
+            break;
+        m_duration = number;
+        emit durationChanged(number);
+        break;
+    case Volume:
+        emit volumeChanged(int(number));
+        break;
+    case Pause:
+        // A failed movie stays shown as not playing, whatever libmpv says.
+        if (!m_message.isEmpty())
+            break;
+        m_paused = flag;
+        emit pausedChanged(flag);
+        break;
+    case Mute:
+        m_muted = flag;
+        emit mutedChanged(flag);
+        break;
+    case VideoConfigured:
+        m_outputOpened = m_outputOpened || flag;
+        break;
+    case AudioOutput:
+        // Sound is opened once the first audio has been decoded.
+        m_outputOpened = true;
+        break;
+    case DroppedByOutput:
+        m_droppedByOutput = int(number);
+        break;
+    case DroppedByDecoder:
+        m_droppedByDecoder = int(number);
+        break;
+    case EndReached:
+        // The last frame stays at the end, so a file that ends before anything
+        // was shown or heard would otherwise leave a silent black area.
+        if (flag && !shownOrHeard())
+            fail();
+        break;
+    }
+}
+
+bool MoviePlayer::shownOrHeard() const
+{
+    return m_outputOpened || m_framesRendered > 0;
+}
+
+void MoviePlayer::takeFrame()
+{
+    m_frameQueued = false;
+    if (!m_message.isEmpty())
+        return;
+    m_framesRendered = m_renderer->finishedVideoFrames();
+    emit frameReady();
+}
+
+void MoviePlayer::fail()
+{
+    m_message = m_failureReason.isEmpty() ? CannotPlayText : CannotPlayText.chopped(1) + QStringLiteral(": ") + m_failureReason + QLatin1Char('.');
+    m_paused = true;
+    if (m_mpv)
+        command({"stop"});
+    emit failed();
+}
+
+void MoviePlayer::command(std::initializer_list<const char*> arguments)
+{
+    std::vector<const char*> list(arguments);
+    list.push_back(nullptr);
+    mpv_command_async(m_mpv, 0, list.data());
+}
+
+void MoviePlayer::togglePause()
+{
+    if (m_mpv && m_message.isEmpty())
+        command({"cycle", "pause"});
+}
+
+void MoviePlayer::toggleMute()
+{
+    if (m_mpv && m_message.isEmpty())
+        command({"cycle", "mute"});
+}
+
+void MoviePlayer::setVolume(int percent)
+{
+    if (m_mpv && m_message.isEmpty()) {
+        double volume = percent;
+        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
+    }
+}
+
+void MoviePlayer::seek(double seconds)
+{
+    if (m_mpv && m_message.isEmpty())
+        carryOut(m_seek.seek(seconds, m_duration));
+}
+
+void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
+{
+    using Kind = KeyframeSeek::Step::Kind;
+    switch (step.kind) {
+    case Kind::None:
+    case Kind::Searching:
+        break;
+    case Kind::SeekPlayer: {
+        const QByteArray target = QByteArray::number(step.seconds, 'f', 3);
+        command({"seek", target.constData(), "absolute"});
+        break;
+    }
+    case Kind::LoadKeyframe: {
+        const QByteArray protocols = "protocol_whitelist=[" + FlvSeekProtocols().toUtf8() + ']';
+        // The file's own times are kept, so the control bar shows where in the
+        // movie the keyframe is; the address reaches no protocol beyond these. The
+        // header copy holds the codec configuration, so half a second of tags
+        // shows every stream, rather than the five FFmpeg reads by default.
+        loadFile(step.address.toUtf8(), {{"rebase-start-time", "no"}, {"stream-lavf-o", protocols.constData()},
+                                         {"demuxer-lavf-analyzeduration", "0.5"}});
+        break;
+    }
+    case Kind::LoadSource: {
+        const QByteArray start = QByteArray::number(step.seconds, 'f', 3);
+        loadFile(EncodeFileName(m_location), {{"start", start.constData()}});
+        break;
+    }
+    }
+}
+
+void MoviePlayer::loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options)
+{
+    // The new file is the movie's from now on.
+    m_entryId = 0;
+    LoadFileAsync(m_mpv, file, options);
+}

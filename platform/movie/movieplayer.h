@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/flv/keyframeseek.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+class FlvKeyframeFinder;
+class MovieRenderer;
+struct mpv_event;
+struct mpv_event_property;
+struct mpv_handle;
+
+// A movie played by libmpv, without any window: owns the core, follows its
+// events into the state below, and decides when the movie cannot be played.
+// Frames are rendered on a thread of the renderer's own; whoever shows them
+// draws renderer() when frameReady() says. libmpv starts only where numbers
+// are written the C way: the program sets LC_NUMERIC to "C" once, before any
+// movie.
+class MoviePlayer : public QObject {
+    Q_OBJECT
+
+public:
+    // location: what libmpv is given to play (see MovieLocation); empty when
+    // the source's scheme is refused.
+    MoviePlayer(const QString& location, bool autoStart, QObject* parent = nullptr);
+    ~MoviePlayer() override;
+
+    // Starts making libmpv ready on a thread of its own for the next movie,
+    // which then starts sooner.
+    static void prepareLibmpv();
+
+    // Loads the location; what goes wrong from here on is reported by failed().
+    void start();
+
+    // The text shown in place of the picture when the movie cannot be played;
+    // empty while it plays.
+    const QString& message() const { return m_message; }
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    bool isPaused() const { return m_paused; }
+    bool isMuted() const { return m_muted; }
+    // The movie has sound and no picture.
+    bool isSoundOnly() const { return m_hasAudioTrack && !m_hasVideoTrack; }
+    // Video frames rendered so far; redraws of a shown frame do not count.
+    int framesRendered() const { return m_framesRendered; }
+    // Frames libmpv dropped because they were late, when shown or when decoded.
+    int framesDropped() const { return m_droppedByOutput + m_droppedByDecoder; }
+    // Null when no core could be made.
+    MovieRenderer* renderer() const { return m_renderer.get(); }
+    // The picture's size in device pixels; the shown frame is rendered again at it.
+    void setTargetSize(QSize pixels, qreal devicePixelRatio);
+
+    void togglePause();
+    void toggleMute();
+    void seek(double seconds);
+    void setVolume(int percent);
+
+signals:
+    void positionChanged(double seconds);
+    void durationChanged(double seconds);
+    void pausedChanged(bool paused);
+    void mutedChanged(bool muted);
+    void volumeChanged(int percent);
+    void tracksChanged();
+    // message() is set, or given a better reason.
+    void failed();
+    // A new frame can be drawn.
+    void frameReady();
+
+private:
+    static void onWakeup(void* context);
+
+    void observeProperties();
+    void handleEvents();
+    void handleEvent(const mpv_event& event);
+    void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
+    void takeFrame();
+    bool shownOrHeard() const;
+    void fail();
+    void carryOut(const KeyframeSeek::Step& step);
+    void loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options);
+    void command(std::initializer_list<const char*> arguments);
+
+    QString m_location;
+    bool m_autoStart;
+    mpv_handle* m_mpv = nullptr;
+    std::unique_ptr<MovieRenderer> m_renderer;
+    std::atomic<bool> m_eventsQueued = false;
+    std::atomic<bool> m_frameQueued = false;
+    QSize m_targetSize;
+    qreal m_targetRatio = 1;
+    QString m_message;
+    // Why the source failed, in a few words, when libmpv said.
+    QString m_failureReason;
+    double m_position = 0;
+    double m_duration = 0;
+    bool m_paused;
+    bool m_muted = false;
+    // libmpv opened a picture or a sound output: something was shown or heard.
+    bool m_outputOpened = false;
+    bool m_hasVideoTrack = false;
+    bool m_hasAudioTrack = false;
+    std::int64_t m_entryId = 0;
+    int m_framesRendered = 0;
+    int m_droppedByOutput = 0;
+    int m_droppedByDecoder = 0;
+    // Network FLVs without keyframe index are played from a keyframe found
+    // with byte range requests when a seek goes past what has been read.
+    FlvKeyframeFinder* m_keyframeFinder = nullptr;
+    KeyframeSeek m_seek{nullptr};
+};
