@@ -4,6 +4,7 @@
 
 #include "fuzzcheck.h"
 #include "platform/base/filenamecodec.h"
+#include "platform/base/isurl.h"
 #include "platform/base/pathparts.h"
 
 #include <QByteArray>

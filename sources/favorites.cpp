@@ -7,6 +7,7 @@
 #include "platform/widgets/filelistbox.h"
 #include "platform/desktop/handlerguard.h"
 #include "platform/widgets/menulist.h"
+#include "platform/base/isurl.h"
 #include "platform/base/pathparts.h"
 
 #include <QAction>

@@ -2,9 +2,6 @@
 
 #include <QString>
 
-// A URL is a text that starts with a scheme followed by "://".
-bool IsUrl(const QString& text);
-
 // Everything up to and including the last "/" of a local path; empty for a URL
 // or a text without "/".
 QString FolderPart(const QString& text);

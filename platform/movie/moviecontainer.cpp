@@ -1,7 +1,7 @@
 #include "platform/movie/moviecontainer.h"
 
 #include "platform/base/filenamecodec.h"
-#include "platform/base/pathparts.h"
+#include "platform/base/isurl.h"
 
 #include <QUrl>
 

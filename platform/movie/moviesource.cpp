@@ -1,6 +1,6 @@
 #include "platform/movie/moviesource.h"
 
-#include "platform/base/pathparts.h"
+#include "platform/base/isurl.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "platform/pagehost/webbrowser.h"
 
 #include "platform/movie/moviewidget.h"
-#include "platform/base/pathparts.h"
+#include "platform/base/isurl.h"
 
 #include <QFile>
 #include <QFileInfo>

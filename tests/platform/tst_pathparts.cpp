@@ -1,3 +1,4 @@
+#include "platform/base/isurl.h"
 #include "platform/base/pathparts.h"
 #include "support/windowleakcheck.h"
 
