@@ -189,6 +189,12 @@ void MoviePlayer::handleEvent(const mpv_event& event)
             fail();
         break;
     }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (m_seekAsked) {
+            m_seekAsked = false;
+            emit seeked();
+        }
+        break;
     case MPV_EVENT_LOG_MESSAGE:
         // The line may come after the failure it explains has been shown.
         if (const QString reason = TlsFailureReason(QString::fromUtf8(static_cast<const mpv_event_log_message*>(event.data)->text));
@@ -233,7 +239,8 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         emit durationChanged(number);
         break;
     case Volume:
-        emit volumeChanged(int(number));
+        m_volume = int(number);
+        emit volumeChanged(m_volume);
         break;
     case Pause:
         // A failed movie stays shown as not playing, whatever libmpv says.
@@ -264,6 +271,10 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         // was shown or heard would otherwise leave a silent black area.
         if (flag && !shownOrHeard())
             fail();
+        if (flag != m_atEnd) {
+            m_atEnd = flag;
+            emit atEndChanged(flag);
+        }
         break;
     }
 }
@@ -320,8 +331,10 @@ void MoviePlayer::setVolume(int percent)
 
 void MoviePlayer::seek(double seconds)
 {
-    if (m_mpv && m_message.isEmpty())
-        carryOut(m_seek.seek(seconds, m_duration));
+    if (!m_mpv || !m_message.isEmpty())
+        return;
+    m_seekAsked = true;
+    carryOut(m_seek.seek(seconds, m_duration));
 }
 
 void MoviePlayer::carryOut(const KeyframeSeek::Step& step)

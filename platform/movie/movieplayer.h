@@ -49,6 +49,12 @@ public:
     bool isMuted() const { return m_muted; }
     // The movie has sound and no picture.
     bool isSoundOnly() const { return m_hasAudioTrack && !m_hasVideoTrack; }
+    bool hasPicture() const { return m_hasVideoTrack; }
+    // The last frame is shown and nothing more plays.
+    bool isAtEnd() const { return m_atEnd; }
+    // Neither paused, failed nor at the end.
+    bool isPlaying() const { return !m_paused && !m_atEnd && m_message.isEmpty(); }
+    int volume() const { return m_volume; }
     // Video frames rendered so far; redraws of a shown frame do not count.
     int framesRendered() const { return m_framesRendered; }
     // Frames libmpv dropped because they were late, when shown or when decoded.
@@ -70,6 +76,9 @@ signals:
     void mutedChanged(bool muted);
     void volumeChanged(int percent);
     void tracksChanged();
+    void atEndChanged(bool atEnd);
+    // A seek asked for has landed; the position is the new one.
+    void seeked();
     // message() is set, or given a better reason.
     void failed();
     // A new frame can be drawn.
@@ -104,6 +113,9 @@ private:
     double m_duration = 0;
     bool m_paused;
     bool m_muted = false;
+    int m_volume = 100;
+    bool m_atEnd = false;
+    bool m_seekAsked = false;
     // libmpv opened a picture or a sound output: something was shown or heard.
     bool m_outputOpened = false;
     bool m_hasVideoTrack = false;

@@ -349,9 +349,11 @@ void TestMovieWidget::seekBarAndTimesFollowTheMovie()
     auto* seekBar = movie->findChild<MovieControls*>()->findChild<QSlider*>();
     QCOMPARE(times->text(), "0:00 / 0:03");
     const QImage first = Picture(*movie);
+    QSignalSpy seeked(&movie->player(), &MoviePlayer::seeked);
 
     movie->seek(2.2);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->position() - 2.2) < 0.1, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(seeked.count(), 1, Timeout);
     QCOMPARE(times->text(), "0:02 / 0:03");
     QVERIFY(std::abs(seekBar->value() - 2200) <= 100);
     QVERIFY(movie->isPaused());
@@ -413,7 +415,12 @@ void TestMovieWidget::pictureIsLetterboxed()
 void TestMovieWidget::lastFrameStaysAtTheEnd()
 {
     auto movie = show(fixture("short.flv"), true);
+    QSignalSpy atEnd(&movie->player(), &MoviePlayer::atEndChanged);
+    QVERIFY(movie->player().isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused() && movie->position() > 0.3, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->player().isAtEnd(), Timeout);
+    QCOMPARE(atEnd.count(), 1);
+    QVERIFY(!movie->player().isPlaying());
     QVERIFY(movie->message().isEmpty());
     QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
 }
