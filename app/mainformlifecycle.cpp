@@ -1,5 +1,7 @@
 #include "app/tmainform.h"
 
+#include "app/keptvolume.h"
+
 #include "app/textlistfile.h"
 #include "platform/base/atomicfile.h"
 #include "platform/desktop/dialogs.h"
@@ -24,6 +26,7 @@ void TMainForm::FormCreate(const QString& commandLineFile)
         return;
     }
     removeListLeftovers();
+    m_keptVolume->load(AppPath + QStringLiteral("Volume.dat"));
     ResetPlayer();
     // An unreadable list file is reported, and start-up goes on without it.
     RunHandler([this] { loadFavoriteEntries(); });
@@ -74,6 +77,7 @@ void TMainForm::FormClose()
 {
     // Shut-down goes on whatever happens to the list file.
     TryWriteTextList(AppPath + QStringLiteral("Recent.dat"), {DirectoryListBox1->directory()});
+    m_keptVolume->flush();
     DeletePage(AppPath + QStringLiteral("temp.html"));
     DeletePage(AppPath + QStringLiteral("reset.html"));
 }

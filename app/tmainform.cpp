@@ -1,5 +1,7 @@
 #include "app/tmainform.h"
 
+#include "app/keptvolume.h"
+
 #include "app/appicon.h"
 #include "app/taboutform.h"
 #include "capture/tcaptureform.h"
@@ -68,6 +70,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setAcceptDrops(true);
 }
 
+SoundLevel* TMainForm::soundLevel() const
+{
+    return m_keptVolume->level();
+}
+
 TMainForm::~TMainForm()
 {
     if (m_hookInstalled)
@@ -126,6 +133,8 @@ void TMainForm::buildLayout()
     CapturePanel = MakePanel("CapturePanel", client, {9, 9, 502, 395});
     WebBrowser1 = new WebBrowser(CapturePanel);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    m_keptVolume = new KeptVolume(this);
+    WebBrowser1->setSoundLevel(m_keptVolume->level());
     auto* fill = new QVBoxLayout(CapturePanel);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(WebBrowser1);

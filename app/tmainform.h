@@ -12,6 +12,7 @@
 class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
+class KeptVolume;
 class MenuList;
 class QAction;
 class QDragEnterEvent;
@@ -21,6 +22,7 @@ class QMenu;
 class QMenuBar;
 class QSplitter;
 class QWidgetAction;
+class SoundLevel;
 class StatusBar;
 class TAboutForm;
 class TCaptureForm;
@@ -120,6 +122,9 @@ public:
     const QStringList& favoriteSources() const { return m_favoriteSources; }
     MenuList* favoriteList() const { return m_favoriteList; }
 
+    // The volume every movie starts with, kept in Volume.dat.
+    SoundLevel* soundLevel() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -216,6 +221,7 @@ private:
     // takes its actions one at a time at a cost growing with their number.
     QStringList m_favoriteSources;
     MenuList* m_favoriteList = nullptr;
+    KeptVolume* m_keptVolume = nullptr;
     QWidgetAction* m_favoriteListEntry = nullptr;
     // Null until made, and again once deleted.
     QPointer<TURLForm> m_urlForm;

@@ -25,6 +25,9 @@ TFullScreenForm::TFullScreenForm(TMainForm& mainForm) : QDialog(&mainForm), m_ma
     setPalette(black);
     WebBrowser1 = new WebBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setSoundLevel(m_mainForm.soundLevel());
+    // Here a key closes the window, so the movie takes none.
+    WebBrowser1->setMovieKeys(false);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(WebBrowser1);

@@ -7,6 +7,7 @@
 #include "platform/movie/moviecore.h"
 #include "platform/movie/movierenderer.h"
 #include "platform/movie/movieteardown.h"
+#include "platform/movie/soundlevel.h"
 #include "platform/movie/movietls.h"
 #include "platform/movie/mpvnodes.h"
 
@@ -15,6 +16,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -39,10 +41,11 @@ void MoviePlayer::prepareLibmpv()
     PrepareSpareCore();
 }
 
-MoviePlayer::MoviePlayer(const QString& location, bool autoStart, QObject* parent)
+MoviePlayer::MoviePlayer(const QString& location, bool autoStart, SoundLevel* sound, QObject* parent)
     : QObject(parent)
     , m_location(location)
     , m_autoStart(autoStart)
+    , m_sound(sound)
     , m_paused(!autoStart)
 {
 }
@@ -102,6 +105,11 @@ void MoviePlayer::start()
     if (m_targetSize.isValid())
         m_renderer->setTargetSize(m_targetSize, m_targetRatio);
 
+    if (m_sound) {
+        const QByteArray volume = QByteArray::number(m_sound->volume());
+        command({"set", "volume", volume.constData()});
+        command({"set", "mute", m_sound->isMuted() ? "yes" : "no"});
+    }
     if (m_autoStart)
         command({"set", "pause", "no"});
     const QByteArray file = EncodeFileName(m_location);
@@ -317,16 +325,27 @@ void MoviePlayer::togglePause()
 
 void MoviePlayer::toggleMute()
 {
-    if (m_mpv && m_message.isEmpty())
-        command({"cycle", "mute"});
+    if (!m_mpv || !m_message.isEmpty())
+        return;
+    // Set rather than cycled, so the kept mute is the one libmpv gets; taken
+    // at once, so a second click before libmpv answers unmutes again.
+    m_muted = !m_muted;
+    emit mutedChanged(m_muted);
+    command({"set", "mute", m_muted ? "yes" : "no"});
+    if (m_sound)
+        m_sound->set(m_volume, m_muted);
 }
 
 void MoviePlayer::setVolume(int percent)
 {
-    if (m_mpv && m_message.isEmpty()) {
-        double volume = percent;
-        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
-    }
+    if (!m_mpv || !m_message.isEmpty())
+        return;
+    m_volume = std::clamp(percent, 0, 100);
+    emit volumeChanged(m_volume);
+    double volume = m_volume;
+    mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
+    if (m_sound)
+        m_sound->set(m_volume, m_muted);
 }
 
 void MoviePlayer::seek(double seconds)

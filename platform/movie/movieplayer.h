@@ -3,6 +3,7 @@
 #include "platform/flv/keyframeseek.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -13,6 +14,7 @@
 #include <utility>
 
 class FlvKeyframeFinder;
+class SoundLevel;
 class MovieRenderer;
 struct mpv_event;
 struct mpv_event_property;
@@ -29,8 +31,9 @@ class MoviePlayer : public QObject {
 
 public:
     // location: what libmpv is given to play (see MovieLocation); empty when
-    // the source's scheme is refused.
-    MoviePlayer(const QString& location, bool autoStart, QObject* parent = nullptr);
+    // the source's scheme is refused. sound: the volume and mute to start with
+    // and to keep what the user sets; full volume when null.
+    MoviePlayer(const QString& location, bool autoStart, SoundLevel* sound = nullptr, QObject* parent = nullptr);
     ~MoviePlayer() override;
 
     // Starts making libmpv ready on a thread of its own for the next movie,
@@ -67,6 +70,7 @@ public:
     void togglePause();
     void toggleMute();
     void seek(double seconds);
+    // Kept within 0 to 100.
     void setVolume(int percent);
 
 signals:
@@ -100,6 +104,7 @@ private:
 
     QString m_location;
     bool m_autoStart;
+    QPointer<SoundLevel> m_sound;
     mpv_handle* m_mpv = nullptr;
     std::unique_ptr<MovieRenderer> m_renderer;
     std::atomic<bool> m_eventsQueued = false;

@@ -5,6 +5,7 @@
 #include "platform/movie/soundonlycaption.h"
 
 #include <QBackingStore>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEngine>
@@ -12,6 +13,12 @@
 #include <algorithm>
 
 namespace {
+
+// How far Left and Right seek, and Up and Down change the volume.
+constexpr double SeekStepSeconds = 5;
+constexpr int VolumeStep = 5;
+// The focus mark along the picture's edges.
+constexpr int FocusMarkWidth = 2;
 
 // The screen ignores the fourth byte of a pixel, which libmpv leaves
 // undefined; any other target, such as a grab, keeps it.
@@ -23,16 +30,18 @@ bool PaintsToScreen(const QWidget& widget, const QPainter& painter)
 
 } // namespace
 
-MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent, const QString& folder)
+MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent, const QString& folder,
+                         SoundLevel* sound)
     : QWidget(parent)
     , m_source(source)
     , m_location(MovieLocation(source, folder))
     , m_autoStart(autoStart)
-    , m_player(m_location, autoStart)
+    , m_player(m_location, autoStart, sound)
     , m_controls(new MovieControls(this))
     , m_soundOnly(new SoundOnlyCaption(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
     m_controls->setPaused(m_player.isPaused());
     // controls -> player
     connect(m_controls, &MovieControls::playPauseClicked, &m_player, &MoviePlayer::togglePause);
@@ -89,14 +98,28 @@ void MovieWidget::paintEvent(QPaintEvent*)
         painter.fillRect(picture, Qt::black);
         painter.setPen(Qt::white);
         painter.drawText(picture.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_player.message());
+        paintFocusMark(painter, PaintsToScreen(*this, painter));
         return;
     }
     // libmpv draws the black bars itself, so only what no frame covers is filled.
-    const int framesDrawn = renderer->draw(painter, picture, !PaintsToScreen(*this, painter));
+    const bool toScreen = PaintsToScreen(*this, painter);
+    const int framesDrawn = renderer->draw(painter, picture, !toScreen);
     if (framesDrawn > 0 && !m_firstFrameSignalled) {
         m_firstFrameSignalled = true;
         emit firstFramePainted();
     }
+    paintFocusMark(painter, toScreen);
+}
+
+void MovieWidget::paintFocusMark(QPainter& painter, bool toScreen)
+{
+    // On the screen only: a screenshot keeps the picture's own pixels.
+    if (!toScreen || !hasFocus())
+        return;
+    const qreal inset = FocusMarkWidth / 2.0;
+    painter.setPen(QPen(palette().color(QPalette::Highlight), FocusMarkWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(pictureRect()).adjusted(inset, inset, -inset, -inset));
 }
 
 void MovieWidget::resizeEvent(QResizeEvent*)
@@ -105,6 +128,62 @@ void MovieWidget::resizeEvent(QResizeEvent*)
     m_soundOnly->setGeometry(pictureRect());
     // The shown frame is rendered again at the new size; libmpv letterboxes it.
     updateTargetSize();
+}
+
+void MovieWidget::setTakesKeys(bool takesKeys)
+{
+    m_takesKeys = takesKeys;
+    setFocusPolicy(takesKeys ? Qt::StrongFocus : Qt::NoFocus);
+    if (!takesKeys)
+        clearFocus();
+}
+
+void MovieWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!m_takesKeys || !plain) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        // Held down, the key would pause and play by turns.
+        if (!event->isAutoRepeat())
+            m_player.togglePause();
+        break;
+    case Qt::Key_M:
+        if (!event->isAutoRepeat())
+            m_player.toggleMute();
+        break;
+    case Qt::Key_Left:
+        m_player.seek(std::max(0.0, m_player.position() - SeekStepSeconds));
+        break;
+    case Qt::Key_Right: {
+        const double target = m_player.position() + SeekStepSeconds;
+        m_player.seek(m_player.duration() > 0 ? std::min(target, m_player.duration()) : target);
+        break;
+    }
+    case Qt::Key_Up:
+        m_player.setVolume(m_player.volume() + VolumeStep);
+        break;
+    case Qt::Key_Down:
+        m_player.setVolume(m_player.volume() - VolumeStep);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void MovieWidget::focusInEvent(QFocusEvent*)
+{
+    update(pictureRect());
+}
+
+void MovieWidget::focusOutEvent(QFocusEvent*)
+{
+    update(pictureRect());
 }
 
 void MovieWidget::mousePressEvent(QMouseEvent* event)

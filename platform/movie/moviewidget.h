@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+class SoundLevel;
 class SoundOnlyCaption;
 
 // The FLV movie of a player page: the picture letterboxed on black above a
@@ -19,8 +21,10 @@ public:
     static constexpr int ControlBarHeight = MovieControls::Height;
 
     // source: the page's file parameter, exactly; autoStart: play at once;
-    // folder: where a relative source is found (see MovieLocation).
-    MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr, const QString& folder = QString());
+    // folder: where a relative source is found (see MovieLocation); sound: the
+    // volume kept between movies, if any.
+    MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr, const QString& folder = QString(),
+                SoundLevel* sound = nullptr);
 
     const QString& source() const { return m_source; }
     // What libmpv is given to play; empty when the source's scheme is refused.
@@ -39,6 +43,11 @@ public:
     // The area the picture is letterboxed into: all but the control bar.
     QRect pictureRect() const;
 
+    // Whether the movie takes the keyboard focus (a click, Tab) and its keys:
+    // Space plays and pauses, Left and Right seek, Up and Down set the volume,
+    // M mutes. Other keys go on to the page. On by default.
+    void setTakesKeys(bool takesKeys);
+
     void togglePause() { m_player.togglePause(); }
     void toggleMute() { m_player.toggleMute(); }
     void seek(double seconds) { m_player.seek(seconds); }
@@ -52,11 +61,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void showFailure();
     void showNewFrame();
     void updateTargetSize();
+    void paintFocusMark(QPainter& painter, bool toScreen);
 
     QString m_source;
     QString m_location;
@@ -65,4 +78,5 @@ private:
     MovieControls* m_controls;
     SoundOnlyCaption* m_soundOnly;
     bool m_firstFrameSignalled = false;
+    bool m_takesKeys = true;
 };

@@ -63,7 +63,8 @@ void WebBrowser::showPage(const HostedPage& page)
         return;
     m_movieSize = page.movie->size;
     m_movie = std::make_unique<MovieWidget>(page.movie->parameters.file, page.movie->parameters.autoStart, this,
-                                            m_sourceFolder);
+                                            m_sourceFolder, m_sound);
+    m_movie->setTakesKeys(m_movieKeys);
     placeMovie();
     m_movie->show();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class MovieWidget;
+class SoundLevel;
 
 // Korvalo's page host: shows a generated player page or blank page, that is its
 // background and its Flash movie, as a MovieWidget. It runs no script, follows
@@ -30,6 +31,11 @@ public:
     // folder it was chosen in, which stands in for the process's current
     // folder (Korvalo never changes its own). That current folder when empty.
     void setSourceFolder(const QString& folder) { m_sourceFolder = folder; }
+
+    // The volume the movies of pages shown from now on start with and keep.
+    void setSoundLevel(SoundLevel* sound) { m_sound = sound; }
+    // Whether those movies take the keyboard focus and their keys.
+    void setMovieKeys(bool on) { m_movieKeys = on; }
 
     // The movie of the page shown; nullptr when it has none.
     MovieWidget* movie() const { return m_movie.get(); }
@@ -57,4 +63,6 @@ private:
     std::unique_ptr<MovieWidget> m_movie;
     QString m_completedLocation;
     QString m_sourceFolder;
+    SoundLevel* m_sound = nullptr;
+    bool m_movieKeys = true;
 };

@@ -1,0 +1,264 @@
+#include "platform/movie/moviecontrols.h"
+#include "platform/movie/moviewidget.h"
+#include "platform/movie/soundlevel.h"
+#include "support/flvfixture.h"
+#include "support/windowleakcheck.h"
+
+#include <QLineEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int Timeout = 10000;
+const QSize MovieSize(320, 260);
+
+// The page under the movie: what the movie leaves reaches it.
+class Page : public QWidget {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        keys << event->key();
+        event->accept();
+    }
+};
+
+bool IsHighlight(QRgb pixel, const QColor& highlight)
+{
+    return std::abs(qRed(pixel) - highlight.red()) < 16 && std::abs(qGreen(pixel) - highlight.green()) < 16
+        && std::abs(qBlue(pixel) - highlight.blue()) < 16;
+}
+
+} // namespace
+
+class TestMovieKeys : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void keysActOnTheMovie_data();
+    void keysActOnTheMovie();
+    void otherKeysReachThePage_data();
+    void otherKeysReachThePage();
+    void keysOffLeaveEverythingToThePage();
+    void tabReachesTheMovie();
+    void focusMarkOnScreenOnly();
+    void soundKeptForTheNextMovie();
+
+private:
+    // A paused movie in a page, its first frame shown, at `seconds`.
+    MovieWidget* showMovie(Page& page, double seconds = 0, SoundLevel* sound = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_movie;
+    WindowLeakCheck m_windows;
+};
+
+void TestMovieKeys::initTestCase()
+{
+    QVERIFY2(m_dir.isValid(), qPrintable(m_dir.errorString()));
+    m_movie = m_dir.filePath(QStringLiteral("twelve.flv"));
+    QString error;
+    QVERIFY2(!MakeFlvFixture(m_movie, {FlvCodecs::H264Aac, 12, {160, 120}}, &error).isEmpty(), qPrintable(error));
+}
+
+void TestMovieKeys::init()
+{
+    m_windows.start();
+}
+
+void TestMovieKeys::cleanup()
+{
+    QVERIFY(m_windows.noneLeft());
+}
+
+MovieWidget* TestMovieKeys::showMovie(Page& page, double seconds, SoundLevel* sound)
+{
+    auto* movie = new MovieWidget(m_movie, false, &page, QString(), sound);
+    auto* layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(movie);
+    page.resize(MovieSize);
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return movie->framesRendered() > 0 && movie->duration() > 11; }, Timeout))
+        return nullptr;
+    if (seconds > 0) {
+        movie->seek(seconds);
+        if (!QTest::qWaitFor([&] { return std::abs(movie->position() - seconds) < 0.1; }, Timeout))
+            return nullptr;
+    }
+    return movie;
+}
+
+void TestMovieKeys::keysActOnTheMovie_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<double>("from");
+    // What follows: "paused", "playing", "at <seconds>", "volume <percent>", "muted".
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("space plays") << int(Qt::Key_Space) << 0.0 << "playing";
+    QTest::newRow("right seeks on") << int(Qt::Key_Right) << 2.0 << "at 7";
+    QTest::newRow("left seeks back") << int(Qt::Key_Left) << 8.0 << "at 3";
+    QTest::newRow("left stops at the start") << int(Qt::Key_Left) << 2.0 << "at 0";
+    QTest::newRow("right stops at the end") << int(Qt::Key_Right) << 9.0 << "at 12";
+    QTest::newRow("down lowers the volume") << int(Qt::Key_Down) << 0.0 << "volume 95";
+    QTest::newRow("up stays at full volume") << int(Qt::Key_Up) << 0.0 << "volume 100";
+    QTest::newRow("m mutes") << int(Qt::Key_M) << 0.0 << "muted";
+}
+
+void TestMovieKeys::keysActOnTheMovie()
+{
+    QFETCH(int, key);
+    QFETCH(double, from);
+    QFETCH(QString, outcome);
+
+    Page page;
+    MovieWidget* movie = showMovie(page, from);
+    QVERIFY(movie);
+    movie->setFocus();
+    QTest::keyClick(movie, Qt::Key(key));
+    QVERIFY(page.keys.isEmpty());
+
+    const QStringList words = outcome.split(QLatin1Char(' '));
+    if (outcome == QLatin1String("playing")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!movie->isPaused() && movie->position() > 0.2, Timeout);
+        // Again: paused.
+        QTest::keyClick(movie, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
+    } else if (words[0] == QLatin1String("at")) {
+        const double target = words[1].toDouble();
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(movie->position() - target) < 0.3,
+                                  qPrintable(QString::number(movie->position())), Timeout);
+        QVERIFY(movie->isPaused());
+    } else if (words[0] == QLatin1String("volume")) {
+        const int volume = words[1].toInt();
+        QTRY_COMPARE_WITH_TIMEOUT(movie->player().volume(), volume, Timeout);
+        QCOMPARE(movie->findChild<MovieControls*>()->findChildren<QSlider*>().last()->value(), volume);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->isMuted(), Timeout);
+        QTest::keyClick(movie, Qt::Key_M);
+        QTRY_VERIFY_WITH_TIMEOUT(!movie->isMuted(), Timeout);
+    }
+}
+
+void TestMovieKeys::otherKeysReachThePage_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier);
+    QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("ctrl+right") << int(Qt::Key_Right) << int(Qt::ControlModifier);
+    QTest::newRow("shift+space") << int(Qt::Key_Space) << int(Qt::ShiftModifier);
+}
+
+void TestMovieKeys::otherKeysReachThePage()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    Page page;
+    MovieWidget* movie = showMovie(page, 4);
+    QVERIFY(movie);
+    movie->setFocus();
+    QTest::keyClick(movie, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // After the modifier's own press, if any.
+    QVERIFY(!page.keys.isEmpty());
+    QCOMPARE(page.keys.last(), key);
+    QTest::qWait(300);
+    QVERIFY(movie->isPaused());
+    QVERIFY(std::abs(movie->position() - 4) < 0.1);
+}
+
+void TestMovieKeys::keysOffLeaveEverythingToThePage()
+{
+    Page page;
+    MovieWidget* movie = showMovie(page);
+    QVERIFY(movie);
+    movie->setTakesKeys(false);
+    QCOMPARE(movie->focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(movie, Qt::Key_Space);
+    QTest::keyClick(movie, Qt::Key_M);
+    QCOMPARE(page.keys, (QList<int> {Qt::Key_Space, Qt::Key_M}));
+    QTest::qWait(300);
+    QVERIFY(movie->isPaused());
+    QVERIFY(!movie->isMuted());
+}
+
+void TestMovieKeys::tabReachesTheMovie()
+{
+    Page page;
+    auto* field = new QLineEdit(&page);
+    MovieWidget* movie = showMovie(page);
+    QVERIFY(movie);
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_VERIFY(movie->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->isPaused(), Timeout);
+}
+
+void TestMovieKeys::focusMarkOnScreenOnly()
+{
+    Page page;
+    MovieWidget* movie = showMovie(page);
+    QVERIFY(movie);
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    const QColor highlight = movie->palette().color(QPalette::Highlight);
+    const auto screenPixel = [&](QPoint at) {
+        return page.screen()->grabWindow(page.winId()).toImage().pixel(movie->mapTo(&page, at));
+    };
+    const QPoint edge(movie->pictureRect().center().x(), 0);
+    movie->clearFocus();
+    QTRY_VERIFY(!IsHighlight(screenPixel(edge), highlight));
+
+    movie->setFocus();
+    QTRY_VERIFY(IsHighlight(screenPixel(edge), highlight));
+    QVERIFY(IsHighlight(screenPixel({0, movie->pictureRect().center().y()}), highlight));
+    // A screenshot shows the picture as it is.
+    QVERIFY(!IsHighlight(movie->grab().toImage().pixel(edge), highlight));
+
+    movie->clearFocus();
+    QTRY_VERIFY(!IsHighlight(screenPixel(edge), highlight));
+}
+
+void TestMovieKeys::soundKeptForTheNextMovie()
+{
+    SoundLevel sound;
+    {
+        Page page;
+        MovieWidget* movie = showMovie(page, 0, &sound);
+        QVERIFY(movie);
+        QCOMPARE(movie->player().volume(), 100);
+        movie->setVolume(40);
+        movie->toggleMute();
+        QCOMPARE(sound.volume(), 40);
+        QVERIFY(sound.isMuted());
+    }
+    Page page;
+    MovieWidget* next = showMovie(page, 0, &sound);
+    QVERIFY(next);
+    QTRY_VERIFY_WITH_TIMEOUT(next->player().volume() == 40 && next->isMuted(), Timeout);
+    QCOMPARE(next->findChild<MovieControls*>()->findChildren<QSlider*>().last()->value(), 40);
+}
+
+QTEST_MAIN(TestMovieKeys)
+#include "tst_moviekeys.moc"
