@@ -5,8 +5,10 @@
 # folder is the one Recent.dat keeps at exit). With no favourites the menu
 # shows only its own two entries, the list hidden and empty.
 # MODE: three, many (100,000 favourites) or none.
+# Its own buses: nothing reaches a desktop the tests may run from (the bus
+# launcher would mark that desktop's X screen with its address).
 if [ -z "${KORVALO_E2E_BUS:-}" ]; then
-    KORVALO_E2E_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+    exec env -u DISPLAY -u WAYLAND_DISPLAY -u AT_SPI_BUS_ADDRESS KORVALO_E2E_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 source "$(dirname "$0")/lib.sh"
 
@@ -14,10 +16,17 @@ mode=${1:?three, many or none}
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 READER="$(dirname "$0")/atspi_favorites.py"
 
-# reader COMMAND ARGS...: what the reader finds (see atspi_favorites.py); the
-# system's Python, which the Debian package serves.
+# reader COMMAND ARGS...: what the reader finds (see atspi_favorites.py), in
+# the system's Python, which the Debian package serves; never past the
+# scenario's deadline.
 reader() {
-    timeout 30 /usr/bin/python3 "$READER" "$APP_PID" "$@"
+    local left=$(((E2E_DEADLINE - $(e2e_now)) / 1000000))
+    [ "$left" -le 20 ] || left=20
+    if [ "$left" -le 0 ]; then
+        echo "the scenario's $E2E_SECONDS s ran out" >&2
+        return 1
+    fi
+    timeout "$left" /usr/bin/python3 "$READER" "$APP_PID" "$@"
 }
 
 reader_sees_menu() {
