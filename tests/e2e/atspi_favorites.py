@@ -77,7 +77,8 @@ def main():
         for row in rows:
             entry = favourites.getChildAtIndex(row)
             states = ",".join(
-                name for name, state in (("showing", pyatspi.STATE_SHOWING), ("enabled", pyatspi.STATE_ENABLED))
+                name for name, state in (("showing", pyatspi.STATE_SHOWING), ("enabled", pyatspi.STATE_ENABLED),
+                                         ("focused", pyatspi.STATE_FOCUSED))
                 if entry.getState().contains(state))
             print(f"{row}\t{entry.getRoleName()}\t{states}\t{entry.name}")
             if entry.getIndexInParent() != row:

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Favorites menu as a screen reader has it, over AT-SPI on a private
-# session bus: each favourite is a menu item named by its text, and its press
-# action plays it as a click does (the player moves, and the favourite's
-# folder is the one Recent.dat keeps at exit). With no favourites the menu
-# shows only its own two entries, the list hidden and empty.
+# session bus: each favourite is a menu item named by its text, focused when
+# the keys reach it, and its press action plays it as a click does (the
+# player moves, and the favourite's folder is the one Recent.dat keeps at
+# exit). With no favourites the menu shows only its own two entries, the list
+# hidden and empty.
 # MODE: three, many (100,000 favourites) or none.
 # Its own buses: nothing reaches a desktop the tests may run from (the bus
 # launcher would mark that desktop's X screen with its address).
@@ -112,6 +113,14 @@ done
 $read_entries
 instead of:
 $expected"
+
+# The menu opened on its own "Reset and Clear": Down reaches the first
+# favourite, which the reader is told has the focus.
+first_focused() {
+    reader list 0 | grep -q $'^0\tmenu item\tshowing,enabled,focused\t'
+}
+xdotool key Down
+e2e_until 10 first_focused || fail "Down did not take the reader to the first favourite: $(reader list 0)"
 
 # Chosen through its action: the menu closes and the favourite plays.
 reader press "$chosen" || fail "the reader could not press favourite $chosen"
