@@ -7,9 +7,16 @@
 # hidden and empty.
 # MODE: three, many (100,000 favourites) or none.
 # Its own buses: nothing reaches a desktop the tests may run from (the bus
-# launcher would mark that desktop's X screen with its address).
+# launcher would mark that desktop's X screen with its address), and the
+# accessibility bus's socket in a runtime folder of its own, so scenarios
+# running side by side do not take each other's.
 if [ -z "${KORVALO_E2E_BUS:-}" ]; then
-    exec env -u DISPLAY -u WAYLAND_DISPLAY -u AT_SPI_BUS_ADDRESS KORVALO_E2E_BUS=1 dbus-run-session -- bash "$0" "$@"
+    runtime=$(mktemp -d)
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u AT_SPI_BUS_ADDRESS XDG_RUNTIME_DIR="$runtime" KORVALO_E2E_BUS=1 \
+        dbus-run-session -- bash "$0" "$@" || status=$?
+    rm -rf "$runtime"
+    exit "$status"
 fi
 source "$(dirname "$0")/lib.sh"
 
