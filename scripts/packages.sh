@@ -22,6 +22,7 @@ KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
 KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip
     desktop-file-utils appstream xdg-utils dbus-x11 openbox openssl nginx libnginx-mod-rtmp
     weston xwayland qt6-wayland
+    dbus-daemon at-spi2-core python3 python3-pyatspi
     libx11-dev clang libclang-rt-14-dev llvm-14)
 
 # Configures (once) and builds the tree in ./build.

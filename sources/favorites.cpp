@@ -39,6 +39,7 @@ void TMainForm::buildFavoriteList()
 {
     m_favoriteList = new MenuList(Favorites);
     m_favoriteList->setObjectName(QStringLiteral("FavoriteList"));
+    m_favoriteList->setAccessibleName(QStringLiteral("Favorites"));
     m_favoriteListEntry = new QWidgetAction(this);
     m_favoriteListEntry->setDefaultWidget(m_favoriteList);
     m_favoriteListEntry->setVisible(false);

@@ -5,13 +5,15 @@
 
 class QMenu;
 class QStringListModel;
+class QWidgetAction;
 
 // The tail of a menu that may hold very many entries: one entry per text,
 // drawn as the menu draws its own entries, but laid out and painted only as
 // far as it shows, so a menu of a hundred thousand entries fills and opens at
 // once. It scrolls when the entries do not fit on the screen. Placed in its
 // menu through a widget action (the menu's last), it takes the mouse and the
-// keys while it is the menu's active entry.
+// keys while it is the menu's active entry. To assistive technology each
+// entry is a menu item of its own, made only when asked for.
 class MenuList : public QListView {
     Q_OBJECT
 
@@ -25,6 +27,10 @@ public:
     QString text(int row) const;
     // Where an entry shows, in this widget's coordinates.
     QRect entryRect(int row) const;
+    // The menu's entry that holds this list, if it has been placed yet.
+    QWidgetAction* holder() const;
+    // Chooses an entry as a click on it does.
+    void choose(int row);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -43,7 +49,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void choose(int row);
     // Tells the menu, which keeps the entries' sizes it measured last.
     void sizeChanged();
     void leaveToMenu(bool upwards);

@@ -1,6 +1,7 @@
 #include "platform/widgets/menulist.h"
 #include "support/windowleakcheck.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
@@ -25,9 +26,24 @@ private slots:
     void entriesAsHighAsTheMenusOwn();
     void changedEntriesShowInFullAtTheNextOpening_data();
     void changedEntriesShowInFullAtTheNextOpening();
+    void readAsMenuItems_data();
+    void readAsMenuItems();
+    void accessibleActionChooses_data();
+    void accessibleActionChooses();
+    void noEntriesNothingToRead_data();
+    void noEntriesNothingToRead();
+    void replacedTextsReadAfresh();
+    void hundredThousandEntriesMadeOnlyWhenAsked();
 
 private:
     void openMenu();
+    QAccessibleInterface* listInterface() const { return QAccessible::queryAccessibleInterface(m_list); }
+    // The list as a reader walking the menu finds it: the menu's last item.
+    QAccessibleInterface* listInMenu() const
+    {
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(m_menu.get());
+        return menu->child(menu->childCount() - 1);
+    }
 
     std::unique_ptr<QMenu> m_menu;
     QAction* m_first = nullptr;
@@ -103,6 +119,14 @@ void TestMenuList::keys()
     else if (m_menu->activeAction())
         shown = m_menu->activeAction()->text();
     QCOMPARE(shown, active);
+
+    // A reader hears the highlighted entry.
+    QAccessibleInterface* focused = listInterface()->focusChild();
+    if (active.startsWith("row")) {
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), m_list->text(active.mid(4).toInt()));
+        QVERIFY(focused->state().focused);
+    }
 
     // Return chooses what is highlighted; the menu closes first.
     if (!active.startsWith("row"))
@@ -233,6 +257,171 @@ void TestMenuList::changedEntriesShowInFullAtTheNextOpening()
     QVERIFY2(m_menu->height() - listInMenu.bottom() < rowHeight,
              qPrintable(QStringLiteral("the menu goes on %1 px below the list")
                             .arg(m_menu->height() - listInMenu.bottom())));
+}
+
+void TestMenuList::readAsMenuItems_data()
+{
+    // The texts as the menu takes them, and what a reader says for each.
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("plain") << QStringList{"one", "two", "three"} << QStringList{"one", "two", "three"};
+    QTest::newRow("doubled ampersands read as one")
+        << QStringList{"/v/Tom && Jerry.flv", "&&&&", "a&&"} << QStringList{"/v/Tom & Jerry.flv", "&&", "a&"};
+    QTest::newRow("a mnemonic marker is not read") << QStringList{"&Save", "x&"} << QStringList{"Save", "x"};
+    QTest::newRow("one entry, blank text") << QStringList{""} << QStringList{""};
+}
+
+void TestMenuList::readAsMenuItems()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, names);
+    m_list->setTexts(texts);
+    openMenu();
+
+    // From the list itself and from the menu, the same entries.
+    QAccessibleInterface* own = listInterface();
+    QAccessibleInterface* inMenu = listInMenu();
+    QVERIFY(own && inMenu);
+    QCOMPARE(inMenu->object(), m_list->holder());
+    QCOMPARE(inMenu->parent(), QAccessible::queryAccessibleInterface(m_menu.get()));
+    QVERIFY(!inMenu->state().invisible);
+    QCOMPARE(own->childCount(), int(names.size()));
+    QCOMPARE(inMenu->childCount(), int(names.size()));
+    for (int row = 0; row < names.size(); ++row) {
+        QAccessibleInterface* entry = own->child(row);
+        QVERIFY(entry && entry->isValid());
+        QCOMPARE(inMenu->child(row), entry);
+        QCOMPARE(entry->role(), QAccessible::MenuItem);
+        QCOMPARE(entry->text(QAccessible::Name), names[row]);
+        QCOMPARE(own->indexOfChild(entry), row);
+        QCOMPARE(inMenu->indexOfChild(entry), row);
+        QCOMPARE(entry->parent(), inMenu);
+        QCOMPARE(entry->childCount(), 0);
+        QVERIFY(!entry->state().invisible && !entry->state().offscreen && !entry->state().disabled);
+        // Where it shows on the screen, and found there.
+        const QRect shown(m_list->mapToGlobal(m_list->entryRect(row).topLeft()), m_list->entryRect(row).size());
+        QCOMPARE(entry->rect(), shown);
+        QCOMPARE(inMenu->childAt(shown.center().x(), shown.center().y()), entry);
+        QVERIFY(entry->actionInterface());
+        QCOMPARE(entry->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    QCOMPARE(own->child(int(names.size())), nullptr);
+    QCOMPARE(own->child(-1), nullptr);
+    // Entries of another list are not this one's.
+    MenuList other(m_menu.get());
+    other.setTexts(texts);
+    QCOMPARE(own->indexOfChild(QAccessible::queryAccessibleInterface(&other)->child(0)), -1);
+}
+
+void TestMenuList::accessibleActionChooses_data()
+{
+    // The row whose action is done, the action's name, whether the menu is
+    // open, and the row chosen (-1: none).
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("chosen");
+
+    const QString press = QAccessibleActionInterface::pressAction();
+    QTest::newRow("first, menu open") << 0 << press << true << 0;
+    QTest::newRow("last, menu open") << 2 << press << true << 2;
+    QTest::newRow("middle, menu closed") << 1 << press << false << 1;
+    QTest::newRow("another action") << 1 << QAccessibleActionInterface::setFocusAction() << true << -1;
+}
+
+void TestMenuList::accessibleActionChooses()
+{
+    QFETCH(int, row);
+    QFETCH(QString, action);
+    QFETCH(bool, open);
+    QFETCH(int, chosen);
+    if (open)
+        openMenu();
+    QSignalSpy spy(m_list, &MenuList::entryChosen);
+    bool closedFirst = false;
+    connect(m_list, &MenuList::entryChosen, this, [&] { closedFirst = !m_menu->isVisible(); });
+    listInterface()->child(row)->actionInterface()->doAction(action);
+    if (chosen < 0) {
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(m_menu->isVisible(), open);
+        return;
+    }
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().toInt(), chosen);
+    QVERIFY(closedFirst);
+    QTest::qWait(50);
+    QCOMPARE(spy.size(), 1);
+}
+
+void TestMenuList::noEntriesNothingToRead_data()
+{
+    // Whether the menu's entry holding the list is shown (the favourites hide
+    // it while there are none).
+    QTest::addColumn<bool>("holderShown");
+    QTest::newRow("holder hidden") << false;
+    QTest::newRow("holder shown") << true;
+}
+
+void TestMenuList::noEntriesNothingToRead()
+{
+    QFETCH(bool, holderShown);
+    // Asked while it had entries, then emptied: the entries asked for go.
+    QAccessibleInterface* before = listInterface()->child(0);
+    QVERIFY(before);
+    const QAccessible::Id beforeId = QAccessible::uniqueId(before);
+    m_list->setTexts({});
+    m_list->holder()->setVisible(holderShown);
+    openMenu();
+    QCOMPARE(QAccessible::accessibleInterface(beforeId), nullptr);
+    for (QAccessibleInterface* list : {listInterface(), listInMenu()}) {
+        QCOMPARE(list->childCount(), 0);
+        QCOMPARE(list->child(0), nullptr);
+        QVERIFY(list->state().invisible);
+        QCOMPARE(list->text(QAccessible::Name), QString());
+    }
+}
+
+void TestMenuList::replacedTextsReadAfresh()
+{
+    QAccessibleInterface* entry = listInterface()->child(2);
+    const QAccessible::Id id = QAccessible::uniqueId(entry);
+    QCOMPARE(entry->text(QAccessible::Name), QStringLiteral("three"));
+    m_list->setTexts({"four", "five"});
+    QCOMPARE(QAccessible::accessibleInterface(id), nullptr);
+    QCOMPARE(listInterface()->childCount(), 2);
+    QCOMPARE(listInterface()->child(1)->text(QAccessible::Name), QStringLiteral("five"));
+    QCOMPARE(listInterface()->child(2), nullptr);
+    m_list->appendText("six");
+    QCOMPARE(listInterface()->childCount(), 3);
+    QCOMPARE(listInterface()->child(2)->text(QAccessible::Name), QStringLiteral("six"));
+}
+
+void TestMenuList::hundredThousandEntriesMadeOnlyWhenAsked()
+{
+    QStringList texts;
+    for (int i = 0; i < 100000; ++i)
+        texts.append(QStringLiteral("/home/ann/Videos/clip %1.flv").arg(i));
+    m_list->setTexts(texts);
+
+    // Every interface made gets the next free id: two probes around the
+    // questions tell how many were made in between.
+    QWidget probes[2];
+    auto probe = [](QWidget* widget) { return QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)); };
+    const QAccessible::Id first = probe(&probes[0]);
+    openMenu();
+    QAccessibleInterface* list = listInMenu();
+    QCOMPARE(list->childCount(), 100000);
+    for (int row : {0, 54321, 99999}) {
+        QAccessibleInterface* entry = list->child(row);
+        QCOMPARE(entry->text(QAccessible::Name), texts[row]);
+        QCOMPARE(list->indexOfChild(entry), row);
+        QCOMPARE(list->child(row), entry);
+    }
+    QCOMPARE(list->child(99999)->state().offscreen, true);
+    const QAccessible::Id last = probe(&probes[1]);
+    QVERIFY2(last - first < 100, qPrintable(QStringLiteral("%1 interfaces made").arg(last - first - 1)));
 }
 
 QTEST_MAIN(TestMenuList)
