@@ -4,8 +4,7 @@
 #include "app/tmainform.h"
 #include "platform/widgets/linklabel.h"
 #include "support/modalhelper.h"
-#include "support/recordingdialogs.h"
-#include "support/windowleakcheck.h"
+#include "support/programfixture.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -45,7 +44,7 @@ public slots:
 };
 
 // The About window and the Help menu's two commands.
-class TestAboutForm : public QObject {
+class TestAboutForm : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -79,22 +78,15 @@ private:
     // open is closed after a while so a failing test cannot hang.
     void runAbout(const std::function<void()>& inside);
 
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_form;
     TAboutForm* m_about = nullptr; // m_form's child
     std::unique_ptr<UrlRecorder> m_browser;
     QString m_scheme;
-    WindowLeakCheck m_windows;
 };
 
 void TestAboutForm::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_dir->path() + "/";
+    if (!startProgram())
+        return;
     m_about = new TAboutForm(*m_form);
     m_browser = std::make_unique<UrlRecorder>();
     m_browser->about = m_about;
@@ -105,11 +97,7 @@ void TestAboutForm::init()
 void TestAboutForm::cleanup()
 {
     QDesktopServices::unsetUrlHandler(m_scheme);
-    m_form.reset();
-    m_browser.reset();
-    m_dir.reset();
-    m_dialogs.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram([this] { m_browser.reset(); });
 }
 
 void TestAboutForm::runAbout(const std::function<void()>& inside)

@@ -1,18 +1,16 @@
 #include "app/tmainform.h"
 #include "platform/widgets/statusbar.h"
-#include "support/recordingdialogs.h"
+#include "support/programfixture.h"
 #include "support/screencentre.h"
-#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // How the main window looks: what is where, and the menus with their captions.
-class TestMainForm : public QObject {
+class TestMainForm : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -26,27 +24,19 @@ private slots:
     void splitterKeepsBothListsAtLeast30();
     void frameCentredOnScreenAtStart();
     void exitClosesAndWritesRecent();
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_form;
-    WindowLeakCheck m_windows;
 };
 
 void TestMainForm::init()
 {
-    m_windows.start();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_dir->path() + "/";
+    if (!startProgram())
+        return;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
 void TestMainForm::cleanup()
 {
-    m_form.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram();
 }
 
 void TestMainForm::windowSettings()
@@ -145,7 +135,7 @@ void TestMainForm::splitterKeepsBothListsAtLeast30()
 
 void TestMainForm::frameCentredOnScreenAtStart()
 {
-    RecordingDialogs dialogs;
+    // Its boxes, if any, go to the fixture's dialogs.
     TMainForm form;
     form.AppPath = m_dir->path() + "/";
     form.FormCreate();

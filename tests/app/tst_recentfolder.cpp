@@ -1,15 +1,13 @@
 #include "app/tmainform.h"
 #include "platform/widgets/directorylistbox.h"
-#include "support/recordingdialogs.h"
-#include "support/windowleakcheck.h"
+#include "support/programfixture.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The folder pane at start-up: the folder remembered in Recent.dat, or the
 // home folder when there is none. An unreadable Recent.dat is one row of
 // tst_startup's table of unreadable lists.
-class TestRecentFolder : public QObject {
+class TestRecentFolder : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -21,39 +19,28 @@ private slots:
 private:
     QString recentPath() const { return m_form->AppPath + "Recent.dat"; }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    // The folders Recent.dat names; the program's own is the fixture's.
+    std::unique_ptr<QTemporaryDir> m_folders;
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_appDir;
-    std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<RecordingDialogs> m_dialogs;
     QByteArray m_oldHome;
-    WindowLeakCheck m_windows;
 };
 
 void TestRecentFolder::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_home = std::make_unique<QTemporaryDir>();
-    m_appDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir().mkpath(m_dir->filePath("kept")));
-    QVERIFY(QDir().mkpath(m_dir->filePath("other")));
+    m_oldHome = qgetenv("HOME");
     // The form's file dialog fixes where Qt keeps its settings on first use;
     // made before HOME changes, it never writes into the temporary home.
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_appDir->path() + "/";
-    m_oldHome = qgetenv("HOME");
+    if (!startProgram() || !MakeTemporaryFolder(m_folders) || !MakeTemporaryFolder(m_home))
+        return;
+    QVERIFY(QDir().mkpath(m_folders->filePath("kept")));
+    QVERIFY(QDir().mkpath(m_folders->filePath("other")));
     qputenv("HOME", QFile::encodeName(m_home->path()));
     QVERIFY(m_form->DirectoryListBox1->directory() != m_home->path());
 }
 
 void TestRecentFolder::cleanup()
 {
-    m_form.reset();
-    m_dialogs.reset();
-    qputenv("HOME", m_oldHome);
-    QVERIFY(m_windows.noneLeft());
+    finishProgram([this] { qputenv("HOME", m_oldHome); });
 }
 
 void TestRecentFolder::restoresFolder_data()
@@ -80,8 +67,8 @@ void TestRecentFolder::restoresFolder()
     QFETCH(QByteArray, recent);
     QFETCH(QString, expected);
 
-    const QByteArray folder = QFile::encodeName(m_dir->path());
-    QFile plainFile(m_dir->filePath("kept/file"));
+    const QByteArray folder = QFile::encodeName(m_folders->path());
+    QFile plainFile(m_folders->filePath("kept/file"));
     QVERIFY(plainFile.open(QIODevice::WriteOnly));
     if (recent == "<folder>") {
         QVERIFY(QDir().mkpath(recentPath()));
@@ -96,7 +83,7 @@ void TestRecentFolder::restoresFolder()
 
     const QString want = expected == "home"      ? m_home->path()
                        : expected == "initial" ? initial
-                                               : QString(expected).replace("@", m_dir->path());
+                                               : QString(expected).replace("@", m_folders->path());
     QCOMPARE(m_form->DirectoryListBox1->directory(), want);
     QVERIFY(m_dialogs->boxes().isEmpty());
 }

@@ -2,13 +2,11 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/desktop/terminationsignals.h"
 #include "support/modalhelper.h"
-#include "support/recordingdialogs.h"
-#include "support/windowleakcheck.h"
+#include "support/programfixture.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -16,7 +14,7 @@
 
 // The session ending, or a termination signal, closes the main window as
 // File > Exit does.
-class TestSessionEnd : public QObject {
+class TestSessionEnd : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -35,20 +33,12 @@ private:
         QFile file(m_form->AppPath + "Recent.dat");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
     }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<TMainForm> m_form;
-    WindowLeakCheck m_windows;
 };
 
 void TestSessionEnd::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_dir->path() + "/";
+    if (!startProgram())
+        return;
     m_form->FormCreate();
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
     m_form->show();
@@ -57,9 +47,7 @@ void TestSessionEnd::init()
 
 void TestSessionEnd::cleanup()
 {
-    m_form.reset();
-    m_dialogs.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram();
 }
 
 void TestSessionEnd::signalsReachTheEventLoop_data()

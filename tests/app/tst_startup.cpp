@@ -6,13 +6,11 @@
 #include "platform/movie/moviewidget.h"
 #include "platform/widgets/statusbar.h"
 #include "platform/pagehost/webbrowser.h"
-#include "support/recordingdialogs.h"
+#include "support/programfixture.h"
 #include "support/unprivileged.h"
-#include "support/windowleakcheck.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -38,7 +36,7 @@ protected:
 } // namespace
 
 // Start-up and shut-down of the main window.
-class TestStartup : public QObject {
+class TestStartup : public QObject, private ProgramFixture<HookCountingForm> {
     Q_OBJECT
 
 private slots:
@@ -56,33 +54,25 @@ private slots:
 
 private:
     QString file(const QString& name) const { return m_dir->filePath(name); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<HookCountingForm> m_form;
-    WindowLeakCheck m_windows;
 };
 
 void TestStartup::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
+    if (!startProgram())
+        return;
     QVERIFY(QDir(m_dir->path()).mkpath("app"));
     QVERIFY(QDir(m_dir->path()).mkpath("videos/sub"));
     QFile text(file("videos/notes.txt"));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("not a video\n");
     text.close();
-    m_form = std::make_unique<HookCountingForm>();
+    // The program's folder lies beside the videos, not above them.
     m_form->AppPath = file("app/");
 }
 
 void TestStartup::cleanup()
 {
-    m_form.reset();
-    m_dialogs.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram();
 }
 
 void TestStartup::commandLineFile_data()

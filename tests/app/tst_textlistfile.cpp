@@ -1,7 +1,6 @@
 #include "app/textlistfile.h"
 #include "platform/base/apperror.h"
 #include "support/unprivileged.h"
-#include "support/windowleakcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +18,6 @@ class TestTextListFile : public QObject {
 
 private slots:
     void init();
-    void cleanup();
     void parsesBytes_data();
     void parsesBytes();
     void formatsEntries_data();
@@ -44,13 +42,7 @@ private:
     QStringList leftovers() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    WindowLeakCheck m_windows;
 };
-
-void TestTextListFile::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 QByteArray TestTextListFile::contents(const QString& file)
 {
@@ -72,7 +64,6 @@ QStringList TestTextListFile::leftovers() const
 
 void TestTextListFile::init()
 {
-    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The unprivileged child must be able to reach the files inside.

@@ -1,6 +1,5 @@
 #include "picturefixture.h"
 #include "platform/images/bmpwriter.h"
-#include "support/windowleakcheck.h"
 
 #include <QImage>
 #include <QtEndian>
@@ -25,26 +24,11 @@ class TestBmpWriter : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void headerAndSize_data();
     void headerAndSize();
     void rowsBottomUpInBlueGreenRedOrder();
     void nullPictureGivesNothing();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestBmpWriter::init()
-{
-    m_windows.start();
-}
-
-void TestBmpWriter::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestBmpWriter::headerAndSize_data()
 {

@@ -6,9 +6,8 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/images/jpegwriter.h"
 #include "support/modalhelper.h"
-#include "support/recordingdialogs.h"
+#include "support/programfixture.h"
 #include "support/unprivileged.h"
-#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -26,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -72,7 +70,7 @@ void Chmod(const QString& path, mode_t mode)
 } // namespace
 
 // The capture window: its layout, saving through SaveDialog1 and copying.
-class TestCaptureForm : public QObject {
+class TestCaptureForm : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -107,21 +105,14 @@ private:
                 const std::function<void()>& whileOpen = {});
     void cancelSaveAs(const std::function<void()>& whileOpen);
 
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_form;
     TCaptureForm* m_capture = nullptr; // m_form's child
     QImage m_picture;
-    WindowLeakCheck m_windows;
 };
 
 void TestCaptureForm::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_dir->path() + "/";
+    if (!startProgram())
+        return;
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
     m_capture = new TCaptureForm(*m_form);
     m_picture = PositionPicture(498, 373);
@@ -130,12 +121,11 @@ void TestCaptureForm::init()
 
 void TestCaptureForm::cleanup()
 {
-    m_form.reset();
-    Chmod(m_dir->path(), 0700);
-    m_dir.reset();
-    m_dialogs.reset();
-    QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(m_windows.noneLeft());
+    finishProgram([this] {
+        if (m_dir)
+            Chmod(m_dir->path(), 0700);
+        QVERIFY(!QApplication::activeModalWidget());
+    });
 }
 
 QStringList TestCaptureForm::listing(const QString& folder) const

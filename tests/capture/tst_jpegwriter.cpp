@@ -1,6 +1,5 @@
 #include "picturefixture.h"
 #include "platform/images/jpegwriter.h"
-#include "support/windowleakcheck.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -72,27 +71,12 @@ class TestJpegWriter : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void sameStreamAsLibjpegsOwnTool_data();
     void sameStreamAsLibjpegsOwnTool();
     void baselineJfifWithUnitTables();
     void rowsGoTopToBottom();
     void nullPictureGivesNothing();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestJpegWriter::init()
-{
-    m_windows.start();
-}
-
-void TestJpegWriter::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestJpegWriter::sameStreamAsLibjpegsOwnTool_data()
 {

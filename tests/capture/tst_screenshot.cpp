@@ -8,15 +8,13 @@
 #include "platform/pagehost/webbrowser.h"
 #include "support/flvfixture.h"
 #include "support/modalhelper.h"
-#include "support/recordingdialogs.h"
-#include "support/windowleakcheck.h"
+#include "support/programfixture.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -52,7 +50,7 @@ int Colours(const QImage& picture)
 } // namespace
 
 // "ScreenShot": the player area, as shown, into the capture window.
-class TestScreenShot : public QObject {
+class TestScreenShot : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -72,31 +70,20 @@ private:
     // open, which is then closed. False when no window came up.
     bool screenShot(const std::function<void()>& inside = {});
 
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_form;
     TCaptureForm* m_capture = nullptr; // m_form's child
-    WindowLeakCheck m_windows;
 };
 
 void TestScreenShot::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_dir->path() + "/";
+    if (!startProgram())
+        return;
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
     m_capture = new TCaptureForm(*m_form);
 }
 
 void TestScreenShot::cleanup()
 {
-    m_form.reset();
-    m_dir.reset();
-    m_dialogs.reset();
-    QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(m_windows.noneLeft());
+    finishProgram([] { QVERIFY(!QApplication::activeModalWidget()); });
 }
 
 void TestScreenShot::playing(const QString& source)

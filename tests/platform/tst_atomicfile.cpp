@@ -1,5 +1,4 @@
 #include "platform/base/atomicfile.h"
-#include "support/windowleakcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +40,6 @@ class TestAtomicFile : public QObject {
 
 private slots:
     void init();
-    void cleanup();
 
     void linkStaysAndTargetIsReplaced_data();
     void linkStaysAndTargetIsReplaced();
@@ -58,17 +56,10 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    WindowLeakCheck m_windows;
 };
-
-void TestAtomicFile::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestAtomicFile::init()
 {
-    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkpath("store"));

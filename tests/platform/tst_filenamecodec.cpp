@@ -1,5 +1,4 @@
 #include "platform/base/filenamecodec.h"
-#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -7,27 +6,12 @@ class TestFileNameCodec : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void roundTrip_data();
     void roundTrip();
     void validUtf8ReadsAsText();
     void displayName_data();
     void displayName();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestFileNameCodec::init()
-{
-    m_windows.start();
-}
-
-void TestFileNameCodec::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestFileNameCodec::roundTrip_data()
 {

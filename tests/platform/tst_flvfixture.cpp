@@ -1,5 +1,4 @@
 #include "support/flvfixture.h"
-#include "support/windowleakcheck.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,24 +9,9 @@ class TestFlvFixture : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void makesFlvInCodecs_data();
     void makesFlvInCodecs();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestFlvFixture::init()
-{
-    m_windows.start();
-}
-
-void TestFlvFixture::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestFlvFixture::makesFlvInCodecs_data()
 {

@@ -5,7 +5,6 @@
 #include "platform/base/filenamecodec.h"
 #include "platform/pagehost/hostedpage.h"
 #include "playback/playerpage.h"
-#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -13,24 +12,9 @@ class TestHostedPage : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void sourceComesBackByteForByte_data();
     void sourceComesBackByteForByte();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestHostedPage::init()
-{
-    m_windows.start();
-}
-
-void TestHostedPage::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestHostedPage::sourceComesBackByteForByte_data()
 {

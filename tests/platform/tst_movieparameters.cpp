@@ -1,5 +1,4 @@
 #include "platform/movie/movieparameters.h"
-#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -7,24 +6,9 @@ class TestMovieParameters : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void read_data();
     void read();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestMovieParameters::init()
-{
-    m_windows.start();
-}
-
-void TestMovieParameters::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestMovieParameters::read_data()
 {

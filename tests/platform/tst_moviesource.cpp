@@ -1,5 +1,4 @@
 #include "platform/movie/moviesource.h"
-#include "support/windowleakcheck.h"
 
 #include <QDir>
 #include <QtTest>
@@ -10,26 +9,11 @@ class TestMovieSource : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void location_data();
     void location();
     void relativeToFolder_data();
     void relativeToFolder();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestMovieSource::init()
-{
-    m_windows.start();
-}
-
-void TestMovieSource::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestMovieSource::location_data()
 {

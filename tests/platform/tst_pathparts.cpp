@@ -1,6 +1,5 @@
 #include "platform/base/isurl.h"
 #include "platform/base/pathparts.h"
-#include "support/windowleakcheck.h"
 
 #include <QtTest>
 
@@ -8,24 +7,9 @@ class TestPathParts : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void parts_data();
     void parts();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestPathParts::init()
-{
-    m_windows.start();
-}
-
-void TestPathParts::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestPathParts::parts_data()
 {

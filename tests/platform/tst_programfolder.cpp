@@ -1,6 +1,5 @@
 #include "platform/base/programfolder.h"
 #include "support/unprivileged.h"
-#include "support/windowleakcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,25 +12,10 @@ class TestProgramFolder : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void writableExecutableFolderIsUsed();
     void missingFolderFallsBackToDataFolder();
     void readOnlyFolderFallsBackToDataFolder();
-
-private:
-    WindowLeakCheck m_windows;
 };
-
-void TestProgramFolder::init()
-{
-    m_windows.start();
-}
-
-void TestProgramFolder::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestProgramFolder::writableExecutableFolderIsUsed()
 {

@@ -3,7 +3,6 @@
 #include "platform/folders/foldernames.h"
 #include "platform/folders/wholefolder.h"
 #include "support/unprivileged.h"
-#include "support/windowleakcheck.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -20,7 +19,6 @@ class TestWholeFolder : public QObject {
 
 private slots:
     void init();
-    void cleanup();
     void flvFilesByNameAndType();
     void subfoldersByType();
     void unreadable_data();
@@ -46,17 +44,10 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    WindowLeakCheck m_windows;
 };
-
-void TestWholeFolder::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 void TestWholeFolder::init()
 {
-    m_windows.start();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }

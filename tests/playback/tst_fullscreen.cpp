@@ -6,8 +6,7 @@
 #include "playback/fullscreenkeys.h"
 #include "playback/tfullscreenform.h"
 #include "support/modalhelper.h"
-#include "support/recordingdialogs.h"
-#include "support/windowleakcheck.h"
+#include "support/programfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,7 +20,7 @@
 
 // The full-screen window: opened from the View menu or by every play while
 // "Always Play FullScreen" is checked; a released key closes it.
-class TestFullScreen : public QObject {
+class TestFullScreen : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -45,37 +44,28 @@ private:
     // runs check and then presses and releases a key.
     void whenShown(const std::function<void()>& check, const std::function<void()>& open);
 
-    WindowLeakCheck m_windows;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<TMainForm> m_main;
     TFullScreenForm* m_full = nullptr; // the main window's child
     bool m_checked = false;
 };
 
 void TestFullScreen::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_main = std::make_unique<TMainForm>();
-    m_main->AppPath = m_dir->path() + "/";
-    m_full = new TFullScreenForm(*m_main);
-    qApp->installEventFilter(m_main.get());
+    if (!startProgram())
+        return;
+    m_full = new TFullScreenForm(*m_form);
+    qApp->installEventFilter(m_form.get());
     m_checked = false;
 }
 
 void TestFullScreen::cleanup()
 {
-    m_main.reset();
-    m_dialogs.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram();
 }
 
 void TestFullScreen::play(const QString& source)
 {
-    m_main->CurrentFLV = source;
-    m_main->PlayFLV();
+    m_form->CurrentFLV = source;
+    m_form->PlayFLV();
 }
 
 void TestFullScreen::whenShown(const std::function<void()>& check, const std::function<void()>& open)
@@ -92,25 +82,25 @@ void TestFullScreen::whenShown(const std::function<void()>& check, const std::fu
 
 void TestFullScreen::viewMenuEnablesFullScreenWhilePlaying()
 {
-    emit m_main->View1->aboutToShow();
-    QVERIFY(!m_main->FullScreen1->isEnabled());
+    emit m_form->View1->aboutToShow();
+    QVERIFY(!m_form->FullScreen1->isEnabled());
     play("/v/clip.flv");
-    emit m_main->View1->aboutToShow();
-    QVERIFY(m_main->FullScreen1->isEnabled());
-    m_main->ResetPlayer();
-    emit m_main->View1->aboutToShow();
-    QVERIFY(!m_main->FullScreen1->isEnabled());
+    emit m_form->View1->aboutToShow();
+    QVERIFY(m_form->FullScreen1->isEnabled());
+    m_form->ResetPlayer();
+    emit m_form->View1->aboutToShow();
+    QVERIFY(!m_form->FullScreen1->isEnabled());
 }
 
 void TestFullScreen::answeringNoChangesNothing()
 {
     play("/v/clip.flv");
-    MovieWidget* playing = m_main->WebBrowser1->movie();
+    MovieWidget* playing = m_form->WebBrowser1->movie();
     m_dialogs->answerNext(false);
-    m_main->FullScreen1->trigger();
+    m_form->FullScreen1->trigger();
     QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Question), QStringList{"Reload FLV for FullScreen Playback?"});
-    QCOMPARE(m_main->WebBrowser1->movie(), playing);
-    QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(m_form->WebBrowser1->movie(), playing);
+    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
     QVERIFY(!m_full->isVisible());
 }
 
@@ -124,12 +114,12 @@ void TestFullScreen::keyReleaseClosesAndMainWindowIsReady()
         QCOMPARE(movie->source(), QStringLiteral("/v/a&b.flv"));
         QCOMPARE(movie->size(), screen);
         QCOMPARE(m_full->size(), screen);
-        QVERIFY(!m_main->WebBrowser1->movie());
-    }, [this] { m_main->FullScreen1->trigger(); });
+        QVERIFY(!m_form->WebBrowser1->movie());
+    }, [this] { m_form->FullScreen1->trigger(); });
     QVERIFY(m_checked);
     QVERIFY(!m_full->isVisible());
-    QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Ready.."));
-    QCOMPARE(m_main->StatusBar1->panelText(1), QString());
+    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+    QCOMPARE(m_form->StatusBar1->panelText(1), QString());
     // The hidden window goes to the blank page; reset.html is the main window's to delete.
     QTRY_VERIFY(!m_full->WebBrowser1->movie());
     QTRY_VERIFY(!QFile::exists(page("temp.html")));
@@ -140,7 +130,7 @@ void TestFullScreen::closeStepsRunOncePerShowing()
 {
     for (int showing = 1; showing <= 2; ++showing) {
         play("/v/clip.flv");
-        whenShown([] {}, [this] { m_main->FullScreen1->trigger(); });
+        whenShown([] {}, [this] { m_form->FullScreen1->trigger(); });
         QVERIFY(!m_full->isVisible());
         QVERIFY2(QFile::exists(page("reset.html")), qPrintable(QString::number(showing)));
         // The main window's close step deletes it; a close delivered again
@@ -161,35 +151,35 @@ void TestFullScreen::altReleaseAndAutoRepeatDoNotClose()
         QCoreApplication::sendEvent(m_full->WebBrowser1, &altHeld);
         QCoreApplication::sendEvent(m_full->WebBrowser1, &repeat);
         stayed = m_full->isVisible();
-    }, [this] { m_main->FullScreen1->trigger(); });
+    }, [this] { m_form->FullScreen1->trigger(); });
     QVERIFY(stayed);
     QVERIFY(!m_full->isVisible());
 }
 
 void TestFullScreen::alwaysFullScreenPlaysThereWithoutQuestion()
 {
-    m_main->AlwaysPlayFullScreen->trigger();
-    QVERIFY(m_main->AlwaysPlayFullScreen->isChecked());
+    m_form->AlwaysPlayFullScreen->trigger();
+    QVERIFY(m_form->AlwaysPlayFullScreen->isChecked());
     QString shownSource;
     whenShown([&] { shownSource = m_full->WebBrowser1->movie()->source(); }, [this] { play("/v/clip.flv"); });
     QCOMPARE(shownSource, QStringLiteral("/v/clip.flv"));
     QVERIFY(m_dialogs->boxes().isEmpty());
-    QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Ready.."));
-    QCOMPARE(m_main->StatusBar1->panelText(1), QString());
-    m_main->AlwaysPlayFullScreen->trigger();
-    QVERIFY(!m_main->AlwaysPlayFullScreen->isChecked());
+    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+    QCOMPARE(m_form->StatusBar1->panelText(1), QString());
+    m_form->AlwaysPlayFullScreen->trigger();
+    QVERIFY(!m_form->AlwaysPlayFullScreen->isChecked());
 }
 
 void TestFullScreen::relativeSourceIsFoundWhereItWasChosen()
 {
     QVERIFY(QDir(m_dir->path()).mkpath("clips"));
-    m_main->DirectoryListBox1->setDirectory(m_dir->path());
-    m_main->chooseSource("clips/a.flv");
+    m_form->DirectoryListBox1->setDirectory(m_dir->path());
+    m_form->chooseSource("clips/a.flv");
     // Choosing a relative favourite moves the pane to the source's folder.
-    m_main->DirectoryListBox1->setDirectory(m_dir->filePath("clips"));
-    m_main->AlwaysPlayFullScreen->trigger();
+    m_form->DirectoryListBox1->setDirectory(m_dir->filePath("clips"));
+    m_form->AlwaysPlayFullScreen->trigger();
     QString location;
-    whenShown([&] { location = m_full->WebBrowser1->movie()->location(); }, [this] { m_main->PlayFLV(); });
+    whenShown([&] { location = m_full->WebBrowser1->movie()->location(); }, [this] { m_form->PlayFLV(); });
     QCOMPARE(location, m_dir->filePath("clips/a.flv"));
 }
 
@@ -255,7 +245,7 @@ void TestFullScreen::keyRule()
         const QString action = step.section(' ', 0, 0);
         const int key = keys.value(step.section(' ', 1, 1));
         // Keys go where the focus is: the page host while the window shows.
-        QWidget* target = m_full->isVisible() ? static_cast<QWidget*>(m_full->WebBrowser1) : m_main.get();
+        QWidget* target = m_full->isVisible() ? static_cast<QWidget*>(m_full->WebBrowser1) : m_form.get();
         const Qt::KeyboardModifiers alt = action == "alt-release" || key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
         if (action == "show") {
             m_full->show();
@@ -293,7 +283,7 @@ void TestFullScreen::coversThePrimaryScreenWhereverItIs()
         covered = m_full->frameGeometry();
         state = m_full->windowState();
         shownOn = m_full->screen();
-    }, [this] { m_main->FullScreen1->trigger(); });
+    }, [this] { m_form->FullScreen1->trigger(); });
     QVERIFY(m_checked);
     QCOMPARE(covered, primary->geometry());
     QVERIFY(state & Qt::WindowFullScreen);

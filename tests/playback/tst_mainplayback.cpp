@@ -6,17 +6,15 @@
 #include "playback/playerpage.h"
 #include "playback/tfullscreenform.h"
 #include "support/modalhelper.h"
-#include "support/recordingdialogs.h"
-#include "support/windowleakcheck.h"
+#include "support/programfixture.h"
 
 #include <QAction>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // Playing in the main window: the pages it writes, the status it shows and the
 // guard that keeps its page host where the program sent it.
-class TestMainPlayback : public QObject {
+class TestMainPlayback : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -36,27 +34,16 @@ private:
     QString status(int panel) const { return m_form->StatusBar1->panelText(panel); }
     // Completion is one posted call: a completion that was coming has run after this.
     static void settle() { QCoreApplication::sendPostedEvents(); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    WindowLeakCheck m_windows;
 };
 
 void TestMainPlayback::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_dir->path() + "/";
+    startProgram();
 }
 
 void TestMainPlayback::cleanup()
 {
-    m_form.reset();
-    m_dialogs.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram();
 }
 
 void TestMainPlayback::resetShowsBlankPageAndDeletesIt()

@@ -1,7 +1,6 @@
 #include "app/textlistfile.h"
 #include "platform/base/filenamecodec.h"
 #include "playback/playerpage.h"
-#include "support/windowleakcheck.h"
 #include "testpages.h"
 
 #include <QFile>
@@ -12,8 +11,6 @@ class TestPlayerPage : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void playerPageBytes_data();
     void playerPageBytes();
     void blankPageBytes();
@@ -24,18 +21,7 @@ private slots:
 
 private:
     static QByteArray WrittenBytes(const QStringList& lines);
-    WindowLeakCheck m_windows;
 };
-
-void TestPlayerPage::init()
-{
-    m_windows.start();
-}
-
-void TestPlayerPage::cleanup()
-{
-    QVERIFY(m_windows.noneLeft());
-}
 
 QByteArray TestPlayerPage::WrittenBytes(const QStringList& lines)
 {

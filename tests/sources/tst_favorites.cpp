@@ -7,8 +7,7 @@
 #include "platform/widgets/menulist.h"
 #include "platform/widgets/statusbar.h"
 #include "platform/pagehost/webbrowser.h"
-#include "support/recordingdialogs.h"
-#include "support/windowleakcheck.h"
+#include "support/programfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,7 +22,7 @@
 using Kind = RecordingDialogs::Kind;
 
 // The favourites: Favorites.dat and the Favorites menu, changed side by side.
-class TestFavorites : public QObject {
+class TestFavorites : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -68,30 +67,20 @@ private:
     // The Favorites menu as shown, with the rows of its entries.
     QImage shownMenu();
     void allowUnprivilegedAccess() const;
-
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_form;
-    WindowLeakCheck m_windows;
 };
 
 void TestFavorites::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_dir->path() + "/";
+    startProgram();
 }
 
 void TestFavorites::cleanup()
 {
-    m_form.reset();
-    // Folders made read-only by a test must be removable again.
-    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
-    m_dir.reset();
-    m_dialogs.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram([this] {
+        // Folders made read-only by a test must be removable again.
+        if (m_dir)
+            ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
+    });
 }
 
 QByteArray TestFavorites::fileBytes() const

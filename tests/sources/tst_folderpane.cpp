@@ -7,9 +7,8 @@
 #include "platform/widgets/statusbar.h"
 #include "platform/pagehost/webbrowser.h"
 #include "support/modalhelper.h"
-#include "support/recordingdialogs.h"
+#include "support/programfixture.h"
 #include "support/unprivileged.h"
-#include "support/windowleakcheck.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -38,7 +37,7 @@ bool FileExistsByBytes(const QString& path)
 
 // The folder pane's handlers, the open dialog and dropped files, on a real
 // main window over a temporary folder tree.
-class TestFolderPane : public QObject {
+class TestFolderPane : public QObject, private ProgramFixture<> {
     Q_OBJECT
 
 private slots:
@@ -75,7 +74,7 @@ private slots:
     void openDialogTypedOrPastedAndReturn();
 
 private:
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    QString path(const QString& relative) const { return m_tree->filePath(relative); }
     void makeFolder(const QString& relative) const { QVERIFY(QDir().mkpath(path(relative))); }
     void makeFile(const QString& relative, const QByteArray& content = "x") const;
     // A file whose name need not be UTF-8; removed again in cleanup(), which
@@ -95,35 +94,27 @@ private:
     // Korvalo's windows on screen besides the main window, popups included.
     QStringList otherShownWindows() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QTemporaryDir> m_appDir;
-    std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<RecordingDialogs> m_dialogs;
+    // The folders and files the pane shows, apart from the program's folder.
+    std::unique_ptr<QTemporaryDir> m_tree;
     QList<QByteArray> m_rawFiles;
-    WindowLeakCheck m_windows;
 };
 
 void TestFolderPane::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_appDir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_appDir->path() + "/";
+    if (!startProgram() || !MakeTemporaryFolder(m_tree))
+        return;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
 void TestFolderPane::cleanup()
 {
-    m_form.reset();
-    m_dialogs.reset();
-    for (const QByteArray& file : std::as_const(m_rawFiles))
-        ::unlink(file.constData());
-    m_rawFiles.clear();
-    m_dir.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram([this] {
+        for (const QByteArray& file : std::as_const(m_rawFiles))
+            ::unlink(file.constData());
+        m_rawFiles.clear();
+        m_tree.reset();
+    });
 }
 
 void TestFolderPane::makeFile(const QString& relative, const QByteArray& content) const
@@ -505,7 +496,7 @@ void TestFolderPane::folderThatCannotBeEntered()
 {
     QFETCH(bool, removed);
     QFETCH(QString, reason);
-    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(m_tree->path()).constData(), 0755), 0);
     makeFolder("shown/sub");
     makeFile("shown/a.flv");
     showFolder("shown");
@@ -740,7 +731,7 @@ void TestFolderPane::openDialogTypedOrPastedAndReturn()
                              "alone/v/clip-one.flv", "alone/v/clip-two.flv"})
         makeFile(name);
     showFolder(opened.startsWith("alone") ? "alone/v" : "shown");
-    typed.replace("@", m_dir->path());
+    typed.replace("@", m_tree->path());
 
     bool suggested = false;
     bool openEnabled = false;

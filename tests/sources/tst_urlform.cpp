@@ -7,9 +7,8 @@
 #include "platform/pagehost/webbrowser.h"
 #include "sources/turlform.h"
 #include "support/modalhelper.h"
-#include "support/recordingdialogs.h"
+#include "support/programfixture.h"
 #include "support/screencentre.h"
-#include "support/windowleakcheck.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -53,7 +52,7 @@ ino_t Inode(const QString& path)
 } // namespace
 
 // The Open FLV URL dialog and the history of addresses in Url.dat.
-class TestURLForm : public QObject {
+class TestURLForm : public QObject, private ProgramFixture<TMainForm, ErrorTimingDialogs> {
     Q_OBJECT
 
 private slots:
@@ -94,31 +93,23 @@ private:
     void runDialog(const std::function<void()>& inside);
     void openAddress(const QString& text);
 
-    std::unique_ptr<ErrorTimingDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_form;
     TURLForm* m_url = nullptr; // m_form's child
-    WindowLeakCheck m_windows;
 };
 
 void TestURLForm::init()
 {
-    m_windows.start();
-    m_dialogs = std::make_unique<ErrorTimingDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<TMainForm>();
-    m_form->AppPath = m_dir->path() + "/";
+    if (!startProgram())
+        return;
     m_url = new TURLForm(*m_form);
     m_dialogs->dialog = m_url;
 }
 
 void TestURLForm::cleanup()
 {
-    m_form.reset();
-    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
-    m_dir.reset();
-    m_dialogs.reset();
-    QVERIFY(m_windows.noneLeft());
+    finishProgram([this] {
+        if (m_dir)
+            ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
+    });
 }
 
 QByteArray TestURLForm::fileBytes() const

@@ -10,6 +10,8 @@ class QWidget;
 // init() before the fixture makes its windows; QVERIFY(noneLeft()) in
 // cleanup() after the fixture has let go of them: false, naming them in a
 // warning, while a window made since still exists.
+// Only a QApplication has windows: without one both fail the test, saying
+// so, rather than find nothing.
 class WindowLeakCheck {
 public:
     void start();
