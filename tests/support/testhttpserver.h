@@ -14,8 +14,8 @@ class QTcpSocket;
 
 using TestHttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
-// How TestHttpServer answers a request. Set with designated initialisers
-// (each member has a default, so -Wextra lets the others out):
+// How TestHttpServer answers a request. Set with designated initialisers, in
+// the members' order (each has a default, so -Wextra lets the others out):
 //   TestHttpServer server({.bodies = {bytes}, .ranges = TestHttpReply::Ranges::Ignore});
 struct TestHttpReply {
     enum class Ranges {
