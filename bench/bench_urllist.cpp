@@ -11,6 +11,7 @@
 #include "sources/turlform.h"
 
 #include "mediantime.h"
+#include "support/testhttpserver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -85,13 +85,13 @@ Stall MeasureHangingServer(TMainForm& form, TURLForm& urlForm, const QString& fo
 {
     Stall stall;
     form.AppPath = folder + "/";
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
+    TestHttpServer server({.silent = true});
+    if (!server.isListening())
         return stall;
-    OpenAddress(form, urlForm, QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort()));
+    OpenAddress(form, urlForm, server.url("clip.flv"));
     QElapsedTimer clock;
     clock.start();
-    while (!server.hasPendingConnections() && clock.elapsed() < 10000)
+    while (server.connections() == 0 && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     qint64 last = 0;

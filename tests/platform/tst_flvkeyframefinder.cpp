@@ -1,11 +1,10 @@
 #include "flvbytes.h"
 #include "platform/flv/flvkeyframefinder.h"
+#include "support/testhttpserver.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 using namespace FlvBytes;
@@ -13,49 +12,12 @@ using namespace FlvBytes;
 namespace {
 
 // Serves one file on 127.0.0.1, answering "Range: bytes=N-M" with 206 unless
-// told to ignore ranges; counts the requests.
-class RangeServer : public QObject {
-public:
-    RangeServer(QByteArray body, bool ranges) : m_body(std::move(body)), m_ranges(ranges)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/movie.flv").arg(m_server.serverPort()); }
-    int requests() const { return m_requests; }
-
-private:
-    void answer(QTcpSocket* socket)
-    {
-        QByteArray& request = m_pending[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
-        ++m_requests;
-        static const QRegularExpression range(QStringLiteral("Range: bytes=(\\d+)-(\\d+)"));
-        const QRegularExpressionMatch match = range.match(QString::fromLatin1(request));
-        request.clear();
-        if (!m_ranges || !match.hasMatch()) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
-            return;
-        }
-        const qint64 first = match.captured(1).toLongLong();
-        const qint64 last = std::min<qint64>(match.captured(2).toLongLong(), m_body.size() - 1);
-        socket->write("HTTP/1.1 206 Partial Content\r\nContent-Length: " + QByteArray::number(last - first + 1)
-                      + "\r\nContent-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
-                      + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body.mid(first, last - first + 1));
-    }
-
-    QTcpServer m_server;
-    QByteArray m_body;
-    bool m_ranges;
-    int m_requests = 0;
-    QHash<QTcpSocket*, QByteArray> m_pending;
-};
+// told to ignore ranges.
+TestHttpReply MovieFile(QByteArray body, bool ranges)
+{
+    return {.bodies = {std::move(body)},
+            .ranges = ranges ? TestHttpReply::Ranges::Honour : TestHttpReply::Ranges::Ignore};
+}
 
 } // namespace
 
@@ -76,8 +38,8 @@ private slots:
 void TestFlvKeyframeFinder::findsKeyframe()
 {
     const Movie movie = MakeMovie(60000, 2000, 3000, -1, 1000);
-    RangeServer server(movie.bytes, true);
-    FlvKeyframeFinder finder(server.url());
+    TestHttpServer server(MovieFile(movie.bytes, true));
+    FlvKeyframeFinder finder(server.url("movie.flv"));
     QSignalSpy found(&finder, &FlvKeyframeFinder::found);
     QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
     // Sought at once, before the header has come.
@@ -88,7 +50,7 @@ void TestFlvKeyframeFinder::findsKeyframe()
     // In the movie's time, which libmpv counts from the first tag.
     QCOMPARE(found.first().at(1).toDouble(), 46.0);
     QCOMPARE(finder.startSeconds(), 1.0);
-    QVERIFY(server.requests() <= 4);
+    QVERIFY(server.requests().size() <= 4);
 
     // A second search replaces the first, which never answers.
     finder.find(10.5, 60);
@@ -106,10 +68,10 @@ void TestFlvKeyframeFinder::findsKeyframe()
 void TestFlvKeyframeFinder::keepsHeaderInPrivateFileWhileItLives()
 {
     const Movie movie = MakeMovie(10000, 2000);
-    RangeServer server(movie.bytes, true);
+    TestHttpServer server(MovieFile(movie.bytes, true));
     QString path;
     {
-        FlvKeyframeFinder finder(server.url());
+        FlvKeyframeFinder finder(server.url("movie.flv"));
         QSignalSpy found(&finder, &FlvKeyframeFinder::found);
         finder.find(5, 10);
         QVERIFY(found.wait(10000));
@@ -144,8 +106,8 @@ void TestFlvKeyframeFinder::givesWay()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ranges);
 
-    RangeServer server(bytes, ranges);
-    FlvKeyframeFinder finder(server.url());
+    TestHttpServer server(MovieFile(bytes, ranges));
+    FlvKeyframeFinder finder(server.url("movie.flv"));
     QSignalSpy found(&finder, &FlvKeyframeFinder::found);
     QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
     finder.find(5, 10);
@@ -155,7 +117,7 @@ void TestFlvKeyframeFinder::givesWay()
     // Later seeks go straight to libmpv.
     finder.find(6, 10);
     QVERIFY(failed.wait(1000));
-    QCOMPARE(server.requests(), 1);
+    QCOMPARE(server.requests().size(), 1);
 }
 
 void TestFlvKeyframeFinder::appliesToPlainHttpOnly_data()

@@ -3,6 +3,7 @@
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/playingtwin.h"
+#include "support/testhttpserver.h"
 #include "support/windowleakcheck.h"
 
 #include <QElapsedTimer>
@@ -10,8 +11,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -59,89 +58,20 @@ QRect LitBounds(const QImage& image)
     return bounds;
 }
 
-// Answers every GET with the same bytes, or, when silent, accepts and never answers.
-class TinyHttpServer : public QObject {
-public:
-    explicit TinyHttpServer(QByteArray body, bool silent = false)
-        : m_body(std::move(body)), m_silent(silent)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, &TinyHttpServer::accept);
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
-    }
-    int connections() const { return m_connections; }
-
-private:
-    void accept()
-    {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            ++m_connections;
-            if (m_silent)
-                continue;
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                m_requests[socket] += socket->readAll();
-                if (!m_requests[socket].contains("\r\n\r\n"))
-                    return;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nContent-Length: "
-                              + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
-                socket->write(m_body);
-                socket->disconnectFromHost();
-            });
-        }
-    }
-
-    QTcpServer m_server;
-    QByteArray m_body;
-    bool m_silent;
-    int m_connections = 0;
-    QHash<QTcpSocket*, QByteArray> m_requests;
-};
+// Answers every GET with the same bytes, whole, whatever range it asks.
+TestHttpReply WholeFile(QByteArray body)
+{
+    return {.bodies = {std::move(body)}, .ranges = TestHttpReply::Ranges::Ignore, .keepAlive = false};
+}
 
 // Answers every GET with `prefix` and then zeros for ever, as fast as they are read.
-class EndlessHttpServer : public QObject {
-public:
-    explicit EndlessHttpServer(QByteArray prefix) : m_prefix(std::move(prefix))
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    if (socket->property("answered").toBool())
-                        return;
-                    socket->setProperty("answered", true);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nConnection: close\r\n\r\n" + m_prefix);
-                    feed(socket);
-                });
-                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
-    }
-    qint64 sent() const { return m_sent; }
-
-private:
-    void feed(QTcpSocket* socket)
-    {
-        static const QByteArray zeros(64 * 1024, '\0');
-        while (socket->bytesToWrite() < 4 * zeros.size()) {
-            socket->write(zeros);
-            m_sent += zeros.size();
-        }
-    }
-
-    QTcpServer m_server;
-    QByteArray m_prefix;
-    qint64 m_sent = 0;
-};
+TestHttpReply Endless(QByteArray prefix)
+{
+    return {.bodies = {std::move(prefix)},
+            .ranges = TestHttpReply::Ranges::Ignore,
+            .keepAlive = false,
+            .endless = TestHttpReply::Repeat(QByteArray(64 * 1024, '\0'))};
+}
 
 // Processor time this process has used, in seconds.
 double ProcessorSeconds()
@@ -709,9 +639,9 @@ void TestMovieWidget::endlessSourceStopsReading()
     QFETCH(QString, source);
     QFETCH(QByteArray, bytes);
     QFETCH(int, seconds);
-    std::unique_ptr<EndlessHttpServer> server;
+    std::unique_ptr<TestHttpServer> server;
     if (source == "(http)") {
-        server = std::make_unique<EndlessHttpServer>(bytes);
+        server = std::make_unique<TestHttpServer>(Endless(bytes));
         source = server->url("endless.flv");
     } else {
         QFile file(fixture("endless.flv"));
@@ -731,7 +661,7 @@ void TestMovieWidget::endlessSourceStopsReading()
     const auto startSecond = [&] {
         second.start();
         before = ProcessorSeconds();
-        sent = server ? server->sent() : 0;
+        sent = server ? server->bodyBytesSent() : 0;
     };
     double busiest = 0;
     startSecond();
@@ -741,7 +671,7 @@ void TestMovieWidget::endlessSourceStopsReading()
                 return false;
             const double used = ProcessorSeconds() - before;
             busiest = std::max(busiest, used);
-            if (used < 0.3 && (!server || server->sent() - sent < 1024 * 1024))
+            if (used < 0.3 && (!server || server->bodyBytesSent() - sent < 1024 * 1024))
                 return true;
             startSecond();
             return false;
@@ -787,11 +717,11 @@ void TestMovieWidget::folderShowsMessage()
 
 void TestMovieWidget::closedPortShowsMessage()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    const quint16 port = server.serverPort();
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QString url = server.url("clip.flv");
     server.close();
-    auto movie = show(QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(port), true);
+    auto movie = show(url, true);
     QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
     QCOMPARE(movie->framesRendered(), 0);
 }
@@ -800,23 +730,14 @@ void TestMovieWidget::sourceBringingNothingIsGivenUp()
 {
     // Answers with an FLV header, then keeps the connection open and silent, as a
     // live stream nobody publishes to does.
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket*> held;
-    connect(&server, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-            held.append(socket);
-            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                if (!socket->property("answered").toBool())
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\n\r\n" + FlvHeader);
-                socket->setProperty("answered", true);
-            });
-        }
-    });
+    TestHttpServer server({.bodies = {FlvHeader},
+                           .ranges = TestHttpReply::Ranges::Ignore,
+                           .contentLength = false,
+                           .hangAfter = FlvHeader.size()});
+    QVERIFY(server.isListening());
     QElapsedTimer timer;
     timer.start();
-    auto movie = show(QStringLiteral("http://127.0.0.1:%1/live.flv").arg(server.serverPort()), true);
+    auto movie = show(server.url("live.flv"), true);
     QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), 20000);
     QVERIFY2(timer.elapsed() > 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(movie->framesRendered(), 0);
@@ -839,7 +760,7 @@ void TestMovieWidget::playsOverHttp()
     QFETCH(QString, file);
     QFile flv(fixture(file));
     QVERIFY(flv.open(QIODevice::ReadOnly));
-    TinyHttpServer server(flv.readAll());
+    TestHttpServer server(WholeFile(flv.readAll()));
     const QString url = server.url("clip.flv");
     auto movie = show(scheme + url.mid(url.indexOf(QLatin1String("://"))), true);
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
@@ -898,7 +819,7 @@ void TestMovieWidget::manyMoviesInARow()
 
 void TestMovieWidget::destroyingWhileNetworkHangsIsPrompt()
 {
-    TinyHttpServer server({}, true);
+    TestHttpServer server({.silent = true});
     auto movie = show(server.url("clip.flv"), true);
     QTRY_VERIFY_WITH_TIMEOUT(server.connections() > 0, Timeout);
     QElapsedTimer timer;

@@ -9,6 +9,7 @@
 #include "support/modalhelper.h"
 #include "support/programfixture.h"
 #include "support/screencentre.h"
+#include "support/testhttpserver.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -18,8 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -452,19 +451,14 @@ void TestURLForm::typedRelativePathIsFoundBelowThePanesFolder()
 void TestURLForm::unplayableAddressShowsMovieMessage()
 {
     QFETCH(bool, serverAnswers);
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    const QString address = QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort());
-    if (serverAnswers) {
-        connect(&server, &QTcpServer::newConnection, &server, [&] {
-            QTcpSocket* socket = server.nextPendingConnection();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 26\r\n"
-                          "Connection: close\r\n\r\n<html>not a video</html>\r\n");
-            socket->disconnectFromHost();
-        });
-    } else {
+    TestHttpServer server({.bodies = {"<html>not a video</html>\r\n"},
+                           .contentType = "text/html",
+                           .ranges = TestHttpReply::Ranges::Ignore,
+                           .keepAlive = false});
+    QVERIFY(server.isListening());
+    const QString address = server.url("clip.flv");
+    if (!serverAnswers)
         server.close();
-    }
     openAddress(address);
     MovieWidget* movie = m_form->WebBrowser1->movie();
     QVERIFY(movie);
@@ -477,11 +471,11 @@ void TestURLForm::unplayableAddressShowsMovieMessage()
 void TestURLForm::hangingServerNeverFreezesWindow()
 {
     // Accepts and never answers.
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    const QString hanging = QStringLiteral("http://127.0.0.1:%1/clip.flv").arg(server.serverPort());
+    TestHttpServer server({.silent = true});
+    QVERIFY(server.isListening());
+    const QString hanging = server.url("clip.flv");
     openAddress(hanging);
-    QTRY_VERIFY(server.hasPendingConnections() || !server.findChildren<QTcpSocket*>().isEmpty());
+    QTRY_VERIFY(server.connections() > 0);
 
     // Still waiting for the server. How long the event loop may stall
     // meanwhile, and how soon another address opens, bench_urllist measures.

@@ -1,6 +1,6 @@
-// A tiny HTTP server for the end-to-end runs: serves one file for every GET or
-// HEAD on 127.0.0.1, with Content-Length and single "bytes=N-" / "bytes=N-M"
-// ranges. Prints its port on the first line of stdout, then serves until killed.
+// The tests' HTTP server as a program for the end-to-end runs: serves one
+// file for every GET or HEAD on 127.0.0.1, with Content-Length and single
+// byte ranges. Prints its port on the first line of stdout, then serves until killed.
 //
 //   korvalo_flvserver FILE [--hang | --drip | --endless]
 //
@@ -9,48 +9,14 @@
 // --endless it sends the file's tags again and again, their times running on,
 // as a live stream that never ends, as fast as the client reads.
 
+#include "support/testhttpserver.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
-
-QByteArray Response(const QByteArray& request, const QByteArray& body)
-{
-    const bool head = request.startsWith("HEAD ");
-    qint64 first = 0;
-    qint64 last = body.size() - 1;
-    bool partial = false;
-    static const QRegularExpression range(QStringLiteral("\\r\\nRange:\\s*bytes=(\\d+)-(\\d*)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = range.match(QString::fromLatin1(request));
-    if (match.hasMatch()) {
-        first = match.captured(1).toLongLong();
-        if (!match.captured(2).isEmpty())
-            last = qMin(last, match.captured(2).toLongLong());
-        partial = true;
-    }
-    if (partial && first >= body.size()) {
-        return QByteArray("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */")
-               + QByteArray::number(body.size()) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    }
-    const QByteArray part = body.mid(first, last - first + 1);
-    QByteArray header = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
-    header += "Content-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nConnection: close\r\n";
-    header += "Content-Length: " + QByteArray::number(part.size()) + "\r\n";
-    if (partial) {
-        header += "Content-Range: bytes " + QByteArray::number(first) + "-" + QByteArray::number(last) + "/"
-                  + QByteArray::number(body.size()) + "\r\n";
-    }
-    header += "\r\n";
-    return head ? header : header + part;
-}
 
 // The FLV header and each tag, so a stream can repeat the tags with later times.
 struct FlvTags {
@@ -91,31 +57,6 @@ QByteArray Round(const FlvTags& flv, quint32 offset)
     return round;
 }
 
-void Drip(QTcpSocket* socket, const QByteArray& body)
-{
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nConnection: close\r\nContent-Length: "
-                  + QByteArray::number(body.size()) + "\r\n\r\n");
-    auto* timer = new QTimer(socket);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, body, sent = qsizetype(0)]() mutable {
-        if (sent < body.size())
-            socket->write(body.mid(sent++, 1));
-    });
-    timer->start(1000);
-}
-
-void Stream(QTcpSocket* socket, const QByteArray& body)
-{
-    const FlvTags flv = SplitTags(body);
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nConnection: close\r\n\r\n" + flv.header);
-    auto round = std::make_shared<quint32>(0);
-    auto more = [socket, flv, round] {
-        while (socket->bytesToWrite() < 256 * 1024)
-            socket->write(Round(flv, (*round)++ * (flv.lastTime + 40)));
-    };
-    more();
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -136,38 +77,24 @@ int main(int argc, char* argv[])
     }
     const QByteArray body = file.readAll();
 
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
-        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.errorString()));
+    TestHttpReply reply{.bodies = {body}, .keepAlive = false};
+    if (hang) {
+        reply.silent = true;
+    } else if (drip) {
+        reply = {.bodies = {body}, .ranges = TestHttpReply::Ranges::Ignore, .keepAlive = false, .dripBytes = 1};
+    } else if (endless) {
+        const FlvTags flv = SplitTags(body);
+        reply = {.bodies = {flv.header},
+                 .ranges = TestHttpReply::Ranges::Ignore,
+                 .keepAlive = false,
+                 .endless = [flv](qint64 round) { return Round(flv, quint32(round) * (flv.lastTime + 40)); }};
+    }
+    TestHttpServer server(reply);
+    if (!server.isListening()) {
+        std::fprintf(stderr, "cannot listen\n");
         return 2;
     }
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            if (hang)
-                continue;
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body, drip, endless] {
-                if (socket->property("answered").toBool()) {
-                    socket->readAll();
-                    return;
-                }
-                QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-                socket->setProperty("request", request);
-                if (!request.contains("\r\n\r\n"))
-                    return;
-                socket->setProperty("answered", true);
-                if (drip) {
-                    Drip(socket, body);
-                } else if (endless) {
-                    Stream(socket, body);
-                } else {
-                    socket->write(Response(request, body));
-                    socket->disconnectFromHost();
-                }
-            });
-        }
-    });
-    std::printf("%u\n", server.serverPort());
+    std::printf("%u\n", server.port());
     std::fflush(stdout);
     return app.exec();
 }
