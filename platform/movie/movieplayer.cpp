@@ -122,19 +122,27 @@ void MoviePlayer::start()
 
 void MoviePlayer::observeProperties()
 {
-    mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, Mute, "mute", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, Volume, "volume", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, VideoConfigured, "vo-configured", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, AudioOutput, "current-ao", MPV_FORMAT_STRING);
-    mpv_observe_property(m_mpv, EndReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, DroppedByOutput, "frame-drop-count", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, DroppedByDecoder, "decoder-frame-drop-count", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, VideoTrack, "current-tracks/video/id", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, AudioTrack, "current-tracks/audio/id", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, CacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
+    const struct {
+        Observed id;
+        const char* name;
+        mpv_format format;
+    } properties[] = {
+        {TimePos, "time-pos", MPV_FORMAT_DOUBLE},
+        {Duration, "duration", MPV_FORMAT_DOUBLE},
+        {Pause, "pause", MPV_FORMAT_FLAG},
+        {Mute, "mute", MPV_FORMAT_FLAG},
+        {Volume, "volume", MPV_FORMAT_DOUBLE},
+        {VideoConfigured, "vo-configured", MPV_FORMAT_FLAG},
+        {AudioOutput, "current-ao", MPV_FORMAT_STRING},
+        {EndReached, "eof-reached", MPV_FORMAT_FLAG},
+        {DroppedByOutput, "frame-drop-count", MPV_FORMAT_DOUBLE},
+        {DroppedByDecoder, "decoder-frame-drop-count", MPV_FORMAT_DOUBLE},
+        {VideoTrack, "current-tracks/video/id", MPV_FORMAT_INT64},
+        {AudioTrack, "current-tracks/audio/id", MPV_FORMAT_INT64},
+        {CacheState, "demuxer-cache-state", MPV_FORMAT_NODE},
+    };
+    for (const auto& property : properties)
+        mpv_observe_property(m_mpv, property.id, property.name, property.format);
 }
 
 void MoviePlayer::setTargetSize(QSize pixels, qreal devicePixelRatio)

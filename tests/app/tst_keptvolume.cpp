@@ -1,4 +1,5 @@
 #include "app/keptvolume.h"
+#include "support/endedprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,20 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
-
-// The id of a process that has just ended.
-pid_t EndedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 QByteArray Contents(const QString& path)
 {

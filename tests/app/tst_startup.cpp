@@ -6,6 +6,7 @@
 #include "platform/movie/moviewidget.h"
 #include "platform/widgets/statusbar.h"
 #include "platform/pagehost/webbrowser.h"
+#include "support/endedprocess.h"
 #include "support/programfixture.h"
 #include "support/unprivileged.h"
 
@@ -14,7 +15,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -230,13 +230,10 @@ void TestStartup::commandLineArgumentsAsGiven()
 
 void TestStartup::leftoversOfKilledWritesAreRemoved()
 {
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    const QString dead = QString::number(ended);
+    const QString dead = QString::number(EndedProcess());
     const QString alive = QString::number(::getpid());
-    const QStringList removed {"Favorites.dat.tmp-" + dead + "-0", "Recent.dat.tmp-" + dead + "-3", "Url.dat.tmp-" + dead + "-1"};
+    const QStringList removed {"Favorites.dat.tmp-" + dead + "-0", "Recent.dat.tmp-" + dead + "-3", "Url.dat.tmp-" + dead + "-1",
+                                "Volume.dat.tmp-" + dead + "-2"};
     const QStringList kept {"Favorites.dat", "Favorites.dat.tmp-" + alive + "-0", "notes.dat.tmp-" + dead + "-0"};
     for (const QString& name : removed + kept) {
         QFile list(file("app/" + name));
