@@ -65,6 +65,7 @@ public:
     void setTargetSize(QSize pixels, qreal devicePixelRatio);
 
     void togglePause();
+    void setPaused(bool paused);
     void toggleMute();
     void seek(double seconds);
     void setVolume(int percent);
