@@ -174,11 +174,13 @@ MprisService::~MprisService()
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterObject(ObjectPath);
-    if (!m_busName.isEmpty()) {
-        // Gone at once for the desktop, without waiting for an answer.
+    // Also a name whose answer has not come yet: the bus would give it to no
+    // one. Releasing a name held by another does nothing. Sent without
+    // waiting for an answer.
+    for (const QString& name : std::as_const(m_askedNames)) {
         QDBusMessage release = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
-        release << m_busName;
+        release << name;
         bus.send(release);
     }
 }
@@ -191,6 +193,7 @@ void MprisService::requestName(bool instance)
     QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
     request << name << DoNotQueue;
+    m_askedNames.append(name);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(request), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, watcher, instance, name] {

@@ -52,5 +52,6 @@ private:
     MprisIdentity m_identity;
     bool m_registered = false;
     QString m_busName;
+    QStringList m_askedNames;
     QVariantMap m_announced;
 };

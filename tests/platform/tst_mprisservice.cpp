@@ -127,6 +127,7 @@ private slots:
     void changesAnnounced();
     void seekedAnnounced();
     void goneWithItsName();
+    void goneBeforeItsNameCame();
 
 private:
     void serve();
@@ -303,6 +304,18 @@ void TestMprisService::goneWithItsName()
 {
     m_service.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->owns(Name), 5000);
+}
+
+void TestMprisService::goneBeforeItsNameCame()
+{
+    m_service.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->owns(Name), 5000);
+    m_service = std::make_unique<MprisService>(m_player, TestIdentity());
+    m_service.reset();
+    // The bus has handled the service's calls once it answers one made after them.
+    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+    QVERIFY(!m_desktop->owns(Name));
 }
 
 QTEST_MAIN(TestMprisService)
