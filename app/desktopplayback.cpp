@@ -162,6 +162,7 @@ void DesktopPlayback::setVolume(double volume)
 
 void DesktopPlayback::raise()
 {
+    m_mainForm.setWindowState(m_mainForm.windowState() & ~Qt::WindowMinimized);
     m_mainForm.show();
     m_mainForm.raise();
     m_mainForm.activateWindow();

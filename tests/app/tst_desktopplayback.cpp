@@ -5,12 +5,15 @@
 #include "app/tmainform.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/pagehost/webbrowser.h"
+#include "platform/widgets/statusbar.h"
 #include "playback/tfullscreenform.h"
 #include "support/flvfixture.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,6 +45,8 @@ private slots:
     void screenHeld();
     void fullScreenHoldsTheScreenUntilClosed();
     void noServiceNothingPrinted();
+    void desktopControls_data();
+    void desktopControls();
 
 private:
     MovieWidget* mainMovie() const { return m_main->WebBrowser1->movie(); }
@@ -208,6 +213,47 @@ void TestDesktopPlayback::noServiceNothingPrinted()
     QTRY_VERIFY_WITH_TIMEOUT(mainMovie()->isPaused(), Timeout);
     m_main->ResetPlayer();
     QVERIFY2(Printed.isEmpty(), qPrintable(Printed.join(u'\n')));
+}
+
+void TestDesktopPlayback::desktopControls_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::newRow("Raise shows the minimised main window") << "Raise";
+    QTest::newRow("Quit closes as File > Exit") << "Quit";
+    QTest::newRow("Pause pauses the movie on screen") << "Pause";
+    QTest::newRow("Stop goes back to Ready..") << "Stop";
+}
+
+void TestDesktopPlayback::desktopControls()
+{
+    QFETCH(QString, method);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->busName(), QStringLiteral("org.mpris.MediaPlayer2.korvalo"), Timeout);
+    play(m_picture);
+    MovieWidget* movie = mainMovie();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.2, Timeout);
+    if (method == "Raise")
+        m_main->showMinimized();
+    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "desktop");
+    const QString interface = method == "Raise" || method == "Quit" ? "org.mpris.MediaPlayer2"
+                                                                    : "org.mpris.MediaPlayer2.Player";
+    const QDBusMessage reply = desktop.call(
+        QDBusMessage::createMethodCall(m_desktop->busName(), "/org/mpris/MediaPlayer2", interface, method),
+        QDBus::BlockWithGui, Timeout);
+    QDBusConnection::disconnectFromBus("desktop");
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    if (method == "Raise") {
+        QTRY_VERIFY_WITH_TIMEOUT(!(m_main->windowState() & Qt::WindowMinimized), Timeout);
+        QVERIFY(m_main->isVisible());
+    } else if (method == "Quit") {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), Timeout);
+        // File > Exit's close step: the pages are deleted.
+        QVERIFY(!QFile::exists(m_dir->filePath("temp.html")));
+    } else if (method == "Pause") {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
+    } else if (method == "Stop") {
+        QTRY_VERIFY_WITH_TIMEOUT(!mainMovie(), Timeout);
+        QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+    }
 }
 
 QTEST_MAIN(TestDesktopPlayback)
