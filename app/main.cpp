@@ -1,4 +1,5 @@
 #include "app/buildinfo.h"
+#include "app/desktopplayback.h"
 #include "app/forms.h"
 #include "app/tmainform.h"
 #include "app/usage.h"
@@ -48,6 +49,7 @@ int main(int argc, char* argv[])
         QObject::connect(&endings, &TerminationSignals::received, MainForm, &TMainForm::closeOnSessionEnd);
         // The desktop session may end the event loop itself.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, MainForm, &TMainForm::closeOnSessionEnd);
+        DesktopPlayback desktop(*MainForm, *FullScreenForm);
         MainForm->show();
         app.exec();
     }

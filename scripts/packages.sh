@@ -17,12 +17,12 @@ korvalo_need_packages() {
 }
 
 KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-    libmpv-dev libgumbo-dev libjpeg62-turbo-dev librsvg2-bin dpkg-dev file)
+    libmpv-dev libgumbo-dev libjpeg62-turbo-dev libxss-dev libx11-dev librsvg2-bin dpkg-dev file)
 KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
 KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip
-    desktop-file-utils appstream xdg-utils dbus-x11 openbox openssl nginx libnginx-mod-rtmp
+    desktop-file-utils appstream xdg-utils dbus-daemon dbus-x11 playerctl openbox openssl nginx libnginx-mod-rtmp
     weston xwayland qt6-wayland
-    dbus-daemon at-spi2-core python3 python3-pyatspi
+    at-spi2-core python3 python3-pyatspi
     libx11-dev clang libclang-rt-14-dev llvm-14)
 
 # Configures (once) and builds the tree in ./build.

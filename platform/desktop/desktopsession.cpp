@@ -61,16 +61,33 @@ void HoldMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 
 } // namespace
 
-void AvoidAutolaunchedSessionBus()
+namespace {
+
+constexpr char NoBus[] = "disabled:";
+
+// libdbus takes the user's bus from here when none is named.
+bool UserBusExists()
 {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return;
-    // libdbus takes the user's bus from here when there is one.
     const QByteArray runtime = Variable("XDG_RUNTIME_DIR");
     struct stat info {};
-    if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+} // namespace
+
+void AvoidAutolaunchedSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || UserBusExists())
         return;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", NoBus);
+}
+
+bool SessionBusNamed()
+{
+    const QByteArray address = Variable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address != NoBus;
+    return UserBusExists();
 }
 
 void ProvideRuntimeFolder()

@@ -8,6 +8,11 @@
 // there is no bus instead. Call before QApplication.
 void AvoidAutolaunchedSessionBus();
 
+// A session bus is named in the environment, or lies where libdbus looks for
+// the user's bus. False after AvoidAutolaunchedSessionBus found none: asking
+// Qt for the bus then would start one, which outlives the program.
+bool SessionBusNamed();
+
 // Where the session named no XDG_RUNTIME_DIR (a root shell, ssh, a
 // container), Qt warns on the terminal at every start that it uses a folder
 // of its own, runtime-<user> in the temporary folder. That folder is made

@@ -331,6 +331,12 @@ void MoviePlayer::togglePause()
         command({"cycle", "pause"});
 }
 
+void MoviePlayer::setPaused(bool paused)
+{
+    if (m_mpv && m_message.isEmpty())
+        command({"set", "pause", paused ? "yes" : "no"});
+}
+
 void MoviePlayer::toggleMute()
 {
     if (!m_mpv || !m_message.isEmpty())

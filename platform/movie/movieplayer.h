@@ -68,6 +68,7 @@ public:
     void setTargetSize(QSize pixels, qreal devicePixelRatio);
 
     void togglePause();
+    void setPaused(bool paused);
     void toggleMute();
     void seek(double seconds);
     // Kept within 0 to 100.

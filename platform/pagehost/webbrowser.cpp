@@ -59,14 +59,15 @@ void WebBrowser::showPage(const HostedPage& page)
 
     // The old movie goes first, so its player is torn down before a new one starts.
     m_movie.reset();
-    if (!page.movie)
-        return;
-    m_movieSize = page.movie->size;
-    m_movie = std::make_unique<MovieWidget>(page.movie->parameters.file, page.movie->parameters.autoStart, this,
-                                            m_sourceFolder, m_sound);
-    m_movie->setTakesKeys(m_movieKeys);
-    placeMovie();
-    m_movie->show();
+    if (page.movie) {
+        m_movieSize = page.movie->size;
+        m_movie = std::make_unique<MovieWidget>(page.movie->parameters.file, page.movie->parameters.autoStart, this,
+                                                m_sourceFolder, m_sound);
+        m_movie->setTakesKeys(m_movieKeys);
+        placeMovie();
+        m_movie->show();
+    }
+    emit movieChanged();
 }
 
 // The page centres its object in one table cell that fills the view.

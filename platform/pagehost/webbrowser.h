@@ -47,6 +47,8 @@ signals:
     // Connect directly: the handler sets `cancel` to drop the navigation.
     void OnBeforeNavigate2(const QString& url, bool& cancel);
     void OnDocumentComplete(const QString& url);
+    // A page was shown: movie() is another one, or none.
+    void movieChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

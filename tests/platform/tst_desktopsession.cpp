@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +61,8 @@ private slots:
     void runtimeFolder_data();
     void runtimeFolder();
     void runtimeFolderOfTheSessionKept();
+    void sessionBus_data();
+    void sessionBus();
 };
 
 void TestDesktopSession::runtimeFolder_data()
@@ -128,6 +132,52 @@ void TestDesktopSession::runtimeFolderOfTheSessionKept()
     ProvideRuntimeFolder();
     QCOMPARE(qgetenv("XDG_RUNTIME_DIR"), QByteArray("/run/user/4242"));
     QVERIFY(QDir(temporary.path()).isEmpty());
+}
+
+void TestDesktopSession::sessionBus_data()
+{
+    // address: DBUS_SESSION_BUS_ADDRESS, "unset" for none; bus: what lies at
+    // the runtime folder's "bus".
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QByteArray>("afterAvoiding");
+    QTest::newRow("an address") << "unix:path=/run/x/bus" << "none" << true << QByteArray("unix:path=/run/x/bus");
+    QTest::newRow("the user's bus") << "unset" << "socket" << true << QByteArray();
+    QTest::newRow("none: told there is none") << "unset" << "none" << false << QByteArray("disabled:");
+    QTest::newRow("a file, not a bus") << "unset" << "file" << false << QByteArray("disabled:");
+    QTest::newRow("already told there is none") << "disabled:" << "socket" << false << QByteArray("disabled:");
+}
+
+void TestDesktopSession::sessionBus()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, bus);
+    QFETCH(bool, named);
+    QFETCH(QByteArray, afterAvoiding);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray busPath = QFile::encodeName(runtime.filePath("bus"));
+    int listening = -1;
+    if (bus == "socket") {
+        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un where {};
+        where.sun_family = AF_UNIX;
+        QVERIFY(size_t(busPath.size()) < sizeof(where.sun_path));
+        std::copy(busPath.begin(), busPath.end(), where.sun_path);
+        QVERIFY(::bind(listening, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0);
+    } else if (bus == "file") {
+        QFile file(runtime.filePath("bus"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const ScopedVariable folder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()), true);
+    const ScopedVariable named_("DBUS_SESSION_BUS_ADDRESS", address.toUtf8(), address != "unset");
+    QCOMPARE(SessionBusNamed(), named);
+    AvoidAutolaunchedSessionBus();
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), afterAvoiding);
+    QCOMPARE(SessionBusNamed(), named);
+    if (listening >= 0)
+        ::close(listening);
 }
 
 QTEST_MAIN(TestDesktopSession)

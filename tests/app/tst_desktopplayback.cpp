@@ -1,0 +1,260 @@
+#include "fakescreensaver.h"
+
+#include "app/desktopplayback.h"
+#include "app/screenmovie.h"
+#include "app/tmainform.h"
+#include "platform/movie/moviewidget.h"
+#include "platform/pagehost/webbrowser.h"
+#include "platform/widgets/statusbar.h"
+#include "playback/tfullscreenform.h"
+#include "support/flvfixture.h"
+#include "support/modalhelper.h"
+#include "support/recordingdialogs.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Timeout = 20000;
+
+QStringList Printed;
+
+void Record(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    Printed.append(text);
+}
+
+} // namespace
+
+// The desktop around the movie on screen, on a private session bus (the test
+// runs under dbus-run-session) with a screen saver service of its own.
+class TestDesktopPlayback : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void screenHeld_data();
+    void screenHeld();
+    void fullScreenHoldsTheScreenUntilClosed();
+    void noServiceNothingPrinted();
+    void desktopControls_data();
+    void desktopControls();
+
+private:
+    MovieWidget* mainMovie() const { return m_main->WebBrowser1->movie(); }
+    void play(const QString& source);
+    // The movie on screen has played on by `seconds` from where it is.
+    void playOn(double seconds);
+
+    QTemporaryDir m_fixtures;
+    QString m_picture;
+    QString m_short;
+    QString m_soundOnly;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingDialogs> m_dialogs;
+    std::unique_ptr<TMainForm> m_main;
+    TFullScreenForm* m_full = nullptr; // the main window's child
+    std::unique_ptr<DesktopPlayback> m_desktop;
+    std::unique_ptr<FakeScreenSaver> m_service;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+void TestDesktopPlayback::initTestCase()
+{
+    QString error;
+    m_picture = MakeFlvFixture(m_fixtures.filePath("picture.flv"), {.seconds = 30}, &error);
+    QVERIFY2(!m_picture.isEmpty(), qPrintable(error));
+    m_short = MakeFlvFixture(m_fixtures.filePath("short.flv"), {.seconds = 1}, &error);
+    QVERIFY2(!m_short.isEmpty(), qPrintable(error));
+    m_soundOnly = MakeFlvFixture(m_fixtures.filePath("sound.flv"), {.seconds = 30, .withPicture = false}, &error);
+    QVERIFY2(!m_soundOnly.isEmpty(), qPrintable(error));
+}
+
+void TestDesktopPlayback::init()
+{
+    m_dialogs = std::make_unique<RecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_main = std::make_unique<TMainForm>();
+    m_main->AppPath = m_dir->path() + "/";
+    m_full = new TFullScreenForm(*m_main);
+    m_service = std::make_unique<FakeScreenSaver>();
+    m_desktop = std::make_unique<DesktopPlayback>(*m_main, *m_full);
+    m_main->show();
+    // From here on: the offscreen platform has its own say when a window shows.
+    Printed.clear();
+    m_previousHandler = qInstallMessageHandler(Record);
+}
+
+void TestDesktopPlayback::cleanup()
+{
+    m_desktop.reset();
+    m_main.reset();
+    m_service.reset();
+    m_dialogs.reset();
+    qInstallMessageHandler(m_previousHandler);
+}
+
+void TestDesktopPlayback::play(const QString& source)
+{
+    m_main->CurrentFLV = source;
+    m_main->PlayFLV();
+}
+
+void TestDesktopPlayback::playOn(double seconds)
+{
+    MovieWidget* movie = m_desktop->screenMovie().movie();
+    QVERIFY(movie);
+    const double from = movie->position();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() >= from + seconds, Timeout);
+}
+
+void TestDesktopPlayback::screenHeld_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("calls");
+    const QString inhibit = QStringLiteral("Inhibit Korvalo");
+    const QString uninhibit = QStringLiteral("UnInhibit");
+    QTest::newRow("a picture plays") << "picture" << "" << QStringList{inhibit};
+    QTest::newRow("paused") << "picture" << "pause" << QStringList{inhibit, uninhibit};
+    QTest::newRow("paused and played on") << "picture" << "pause, play" << QStringList{inhibit, uninhibit, inhibit};
+    QTest::newRow("end of file") << "short" << "end" << QStringList{inhibit, uninhibit};
+    QTest::newRow("a new page") << "picture" << "reset" << QStringList{inhibit, uninhibit};
+    QTest::newRow("the next movie") << "picture" << "next" << QStringList{inhibit, uninhibit, inhibit};
+    QTest::newRow("exit") << "picture" << "exit" << QStringList{inhibit, uninhibit};
+    QTest::newRow("sound only") << "sound" << "" << QStringList{};
+    QTest::newRow("cannot be played") << "missing" << "" << QStringList{};
+}
+
+void TestDesktopPlayback::screenHeld()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, then);
+    QFETCH(QStringList, calls);
+    QVERIFY2(m_service->isServing(), "run under dbus-run-session");
+    const QMap<QString, QString> sources = {{"picture", m_picture},
+                                            {"short", m_short},
+                                            {"sound", m_soundOnly},
+                                            {"missing", m_fixtures.filePath("missing.flv")}};
+    play(sources[source]);
+    MovieWidget* movie = mainMovie();
+    QVERIFY(movie);
+    if (source == "missing")
+        QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), Timeout);
+    else if (source == "sound")
+        playOn(1);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->held(), 1, Timeout);
+    for (const QString& step : then.split(", ", Qt::SkipEmptyParts)) {
+        if (step == "pause" || step == "play") {
+            movie->togglePause();
+            QTRY_COMPARE_WITH_TIMEOUT(movie->isPaused(), step == "pause", Timeout);
+            QTRY_COMPARE_WITH_TIMEOUT(m_service->held(), step == "pause" ? 0 : 1, Timeout);
+        } else if (step == "end") {
+            QTRY_VERIFY_WITH_TIMEOUT(movie->player().isAtEnd(), Timeout);
+        } else if (step == "reset") {
+            m_main->ResetPlayer();
+        } else if (step == "next") {
+            play(m_picture);
+            QTRY_COMPARE_WITH_TIMEOUT(m_service->calls().size(), 3, Timeout);
+        } else if (step == "exit") {
+            m_main->ExitClick();
+            QVERIFY(!m_main->isVisible());
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->calls(), calls, Timeout);
+    // Nothing more comes while a movie plays on.
+    if (m_desktop->screenMovie().movie() && m_desktop->screenMovie().movie()->player().isPlaying())
+        playOn(0.5);
+    QCOMPARE(m_service->calls(), calls);
+    QCOMPARE(m_service->held(), int(calls.count(QStringLiteral("Inhibit Korvalo")) - calls.count(QStringLiteral("UnInhibit"))));
+    QVERIFY2(Printed.isEmpty(), qPrintable(Printed.join(u'\n')));
+}
+
+void TestDesktopPlayback::fullScreenHoldsTheScreenUntilClosed()
+{
+    QVERIFY2(m_service->isServing(), "run under dbus-run-session");
+    play(m_picture);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->held(), 1, Timeout);
+    bool heldInFullScreen = false;
+    bool fullScreensOnScreen = false;
+    ModalHelper shown(m_full, [&] {
+        // The main window's movie has gone; the full-screen one holds the screen.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->calls().size(), 3, Timeout);
+        heldInFullScreen = m_service->held() == 1;
+        MovieWidget* onScreen = m_desktop->screenMovie().movie();
+        fullScreensOnScreen = onScreen && onScreen == m_full->WebBrowser1->movie();
+        m_full->close();
+    }, Timeout + 5000);
+    m_main->FullScreen1->trigger();
+    QVERIFY2(shown.failure().isEmpty(), qPrintable(shown.failure()));
+    QVERIFY(heldInFullScreen);
+    QVERIFY(fullScreensOnScreen);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->calls(),
+                              (QStringList{"Inhibit Korvalo", "UnInhibit", "Inhibit Korvalo", "UnInhibit"}), Timeout);
+    QCOMPARE(m_service->held(), 0);
+    QVERIFY2(Printed.isEmpty(), qPrintable(Printed.join(u'\n')));
+}
+
+void TestDesktopPlayback::noServiceNothingPrinted()
+{
+    m_service.reset();
+    play(m_picture);
+    playOn(1);
+    mainMovie()->togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(mainMovie()->isPaused(), Timeout);
+    m_main->ResetPlayer();
+    QVERIFY2(Printed.isEmpty(), qPrintable(Printed.join(u'\n')));
+}
+
+void TestDesktopPlayback::desktopControls_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::newRow("Raise shows the minimised main window") << "Raise";
+    QTest::newRow("Quit closes as File > Exit") << "Quit";
+    QTest::newRow("Pause pauses the movie on screen") << "Pause";
+    QTest::newRow("Stop goes back to Ready..") << "Stop";
+}
+
+void TestDesktopPlayback::desktopControls()
+{
+    QFETCH(QString, method);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->busName(), QStringLiteral("org.mpris.MediaPlayer2.korvalo"), Timeout);
+    play(m_picture);
+    MovieWidget* movie = mainMovie();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.2, Timeout);
+    if (method == "Raise")
+        m_main->showMinimized();
+    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "desktop");
+    const QString interface = method == "Raise" || method == "Quit" ? "org.mpris.MediaPlayer2"
+                                                                    : "org.mpris.MediaPlayer2.Player";
+    const QDBusMessage reply = desktop.call(
+        QDBusMessage::createMethodCall(m_desktop->busName(), "/org/mpris/MediaPlayer2", interface, method),
+        QDBus::BlockWithGui, Timeout);
+    QDBusConnection::disconnectFromBus("desktop");
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    if (method == "Raise") {
+        QTRY_VERIFY_WITH_TIMEOUT(!(m_main->windowState() & Qt::WindowMinimized), Timeout);
+        QVERIFY(m_main->isVisible());
+    } else if (method == "Quit") {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), Timeout);
+        // File > Exit's close step: the pages are deleted.
+        QVERIFY(!QFile::exists(m_dir->filePath("temp.html")));
+    } else if (method == "Pause") {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
+    } else if (method == "Stop") {
+        QTRY_VERIFY_WITH_TIMEOUT(!mainMovie(), Timeout);
+        QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Ready.."));
+    }
+}
+
+QTEST_MAIN(TestDesktopPlayback)
+#include "tst_desktopplayback.moc"
