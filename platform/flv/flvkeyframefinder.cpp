@@ -24,8 +24,6 @@ constexpr qint64 HeaderRead = 32 * 1024;
 constexpr int MostReads = 8;
 constexpr qint64 SearchTimeoutMs = 8000;
 constexpr int RequestTimeoutMs = 5000;
-// Tag times are 32-bit milliseconds: a target past this is past the end of any FLV.
-constexpr double LatestSeconds = 4294967.295;
 
 // "bytes 100-199/5000": the first byte and the file's size.
 std::optional<std::pair<qint64, qint64>> ContentRange(const QByteArray& header)
@@ -81,7 +79,8 @@ void FlvKeyframeFinder::find(double seconds, double durationSeconds)
         QTimer::singleShot(0, this, &FlvKeyframeFinder::fail);
         return;
     }
-    m_targetMs = std::llround(std::clamp(seconds, 0.0, LatestSeconds) * 1000);
+    // Past the longest FLV is past the end of this one.
+    m_targetMs = std::llround(std::clamp(seconds, 0.0, FlvKeyframeSearch::LongestSeconds) * 1000);
     m_reads = 0;
     m_lastRead = {};
     m_searchTime.start();

@@ -16,8 +16,7 @@ constexpr qint64 GuessableSpanMs = 20000;
 // file's average rate: enough for a keyframe interval and a poor guess.
 constexpr double SecondsBefore = 2.5;
 constexpr double SecondsAfter = 0.5;
-// Tag times are 32-bit milliseconds, so no FLV is longer.
-constexpr double LongestSeconds = 4294967.295;
+constexpr double LongestSeconds = FlvKeyframeSearch::LongestSeconds;
 // Far above what FLV's codecs carry (4K H.264 at its highest is some 20 MB a second).
 constexpr double MostBytesPerSecond = 64.0 * 1024 * 1024;
 // What a file of that rate and length holds: every offset of a file that makes

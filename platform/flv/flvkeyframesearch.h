@@ -20,6 +20,8 @@ public:
 
     // No read is longer, whatever size the server claims.
     static constexpr qint64 MostBytesPerRead = 4 * 1024 * 1024;
+    // Tag times are 32-bit milliseconds, so no FLV is longer.
+    static constexpr double LongestSeconds = 4294967.295;
 
     FlvKeyframeSearch(const FlvHeader& header, qint64 fileSize);
 
