@@ -57,6 +57,37 @@ pathparts)
     seed 'C:\\Videos\\x.flv'
     dict '"://"' '"/"' '"http"' '"\xff"' "\"$first\""
     ;;
+flvtagscan)
+    # Small FLVs from ffmpeg, each behind the claims that come with it (see
+    # fuzz_flvtagscan.cpp): size, seconds, target ms, offset, little-endian.
+    made=$(mktemp -d)
+    trap 'rm -rf "$made"' EXIT
+    movie() {
+        ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc=size=16x16:rate=5:duration=1 \
+            -f lavfi -i sine=sample_rate=11025:duration=1 -ar 11025 -ac 1 -shortest "$@" -f flv "$made/movie.flv"
+    }
+    flvseed() { # size seconds target offset [first byte of the movie to take]
+        count=$((count + 1))
+        perl -e 'print pack("q<d<q<L<", @ARGV)' -- "$1" "$2" "$3" "$4" >"$folder/seed$count"
+        tail -c +"${5:-1}" "$made/movie.flv" >>"$folder/seed$count"
+    }
+    for codecs in '-c:v libx264 -g 3 -c:a aac -b:a 8k' '-c:v flv -g 3 -c:a libmp3lame -b:a 8k' \
+        '-c:v flashsv -g 3 -c:a adpcm_swf' '-c:v libx264 -g 3 -an -flvflags add_keyframe_index' \
+        '-vn -c:a nellymoser'; do
+        # shellcheck disable=SC2086 # the codec options are words
+        movie $codecs
+        size=$(stat -c %s "$made/movie.flv")
+        flvseed "$size" 1 500 0
+        flvseed "$size" 1 100000 0
+        flvseed 1099511627776 60 48000 0
+        flvseed 9223372036854775807 nan -1 0
+        flvseed "$size" inf 9223372036854775807 0
+        flvseed "$size" 0 500 400 401
+    done
+    dict '"FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00"' '"\x12"' '"\x09"' '"\x08"' '"\x17\x00"' '"\x17\x01"' \
+        '"\x27\x01"' '"\xaf\x00"' '"\xaf\x01"' '"\x02\x00\x0aonMetaData"' '"\x00\x09keyframes"' \
+        '"\x00\x0dfilepositions"' '"\x00\x00\x09"' '"\xff\xff\xff"' '"\x7f\xf8\x00\x00\x00\x00\x00\x00"'
+    ;;
 *)
     echo "makeseeds.sh: no seeds for '$name'" >&2
     exit 2

@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,9 +30,13 @@ std::optional<std::pair<qint64, qint64>> ContentRange(const QByteArray& header)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^bytes (\d+)-(\d+)/(\d+)$)"));
     const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header.trimmed()));
-    if (!match.hasMatch())
+    bool firstRead = false;
+    bool sizeRead = false;
+    const std::pair range(match.captured(1).toLongLong(&firstRead), match.captured(3).toLongLong(&sizeRead));
+    // Numbers past 64 bits are no file's.
+    if (!match.hasMatch() || !firstRead || !sizeRead)
         return std::nullopt;
-    return std::pair(match.captured(1).toLongLong(), match.captured(3).toLongLong());
+    return range;
 }
 
 } // namespace
@@ -69,21 +74,20 @@ QString FlvKeyframeFinder::address(qint64 offset) const
 void FlvKeyframeFinder::find(double seconds, double durationSeconds)
 {
     cancel();
-    if (!m_usable || durationSeconds <= 0) {
+    // No length yet (or none libmpv could tell), or no time: libmpv seeks.
+    if (!m_usable || !(durationSeconds > 0) || std::isinf(durationSeconds) || std::isnan(seconds)) {
         QTimer::singleShot(0, this, &FlvKeyframeFinder::fail);
         return;
     }
-    m_targetMs = std::llround(std::max(0.0, seconds) * 1000);
+    // Past the longest FLV is past the end of this one.
+    m_targetMs = std::llround(std::clamp(seconds, 0.0, FlvKeyframeSearch::LongestSeconds) * 1000);
     m_reads = 0;
     m_lastRead = {};
     m_searchTime.start();
-    // Without the header, the search goes on once it is read.
-    if (m_header) {
-        m_search->setDuration(durationSeconds);
-        searchOn();
-    } else {
-        m_duration = durationSeconds;
-    }
+    m_duration = durationSeconds;
+    // Without the header, the search starts once it is read.
+    if (m_header)
+        startSearch();
 }
 
 void FlvKeyframeFinder::cancel()
@@ -151,7 +155,8 @@ void FlvKeyframeFinder::handleReply(QNetworkReply* reply, qint64 from)
         return;
     }
     const QByteArray bytes = reply->readAll();
-    if (!m_header) {
+    const bool headerRead = !m_header;
+    if (headerRead) {
         m_fileSize = range->second;
         if (!takeHeader(bytes)) {
             m_usable = false;
@@ -159,10 +164,12 @@ void FlvKeyframeFinder::handleReply(QNetworkReply* reply, qint64 from)
                 fail();
             return;
         }
-        m_search->setDuration(m_duration);
     }
     m_search->learn(ScanFlvTags(bytes, from));
-    searchOn();
+    if (headerRead && m_targetMs)
+        startSearch();
+    else
+        searchOn();
 }
 
 bool FlvKeyframeFinder::takeHeader(const QByteArray& bytes)
@@ -180,6 +187,18 @@ bool FlvKeyframeFinder::takeHeader(const QByteArray& bytes)
         return false;
     m_search = std::make_unique<FlvKeyframeSearch>(*m_header, m_fileSize);
     return true;
+}
+
+void FlvKeyframeFinder::startSearch()
+{
+    if (!m_search->setDuration(m_duration)) {
+        // The server's size and the file's length together make no sense, so
+        // no guess from them could: every seek is left to libmpv.
+        m_usable = false;
+        fail();
+        return;
+    }
+    searchOn();
 }
 
 void FlvKeyframeFinder::searchOn()

@@ -57,6 +57,7 @@ private:
     void abortRead();
     void handleReply(QNetworkReply* reply, qint64 from);
     bool takeHeader(const QByteArray& bytes);
+    void startSearch();
     void searchOn();
     void fail();
 

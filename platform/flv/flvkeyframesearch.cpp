@@ -16,6 +16,14 @@ constexpr qint64 GuessableSpanMs = 20000;
 // file's average rate: enough for a keyframe interval and a poor guess.
 constexpr double SecondsBefore = 2.5;
 constexpr double SecondsAfter = 0.5;
+constexpr double LongestSeconds = FlvKeyframeSearch::LongestSeconds;
+// Far above what FLV's codecs carry (4K H.264 at its highest is some 20 MB a second).
+constexpr double MostBytesPerSecond = 64.0 * 1024 * 1024;
+// What a file of that rate and length holds: every offset of a file that makes
+// sense stays far below the 64-bit limit, whatever is added to it here.
+constexpr qint64 LargestFile = qint64(MostBytesPerSecond * LongestSeconds);
+// Before and after a guess together, with the overlap, within one read.
+constexpr qint64 MostAround = FlvKeyframeSearch::MostBytesPerRead - Overlap;
 
 } // namespace
 
@@ -24,20 +32,30 @@ FlvKeyframeSearch::FlvKeyframeSearch(const FlvHeader& header, qint64 fileSize)
     , m_fileSize(fileSize)
     , m_firstTimeMs(header.firstTimeMs)
 {
-    setDuration(1);
 }
 
-void FlvKeyframeSearch::setDuration(double seconds)
+bool FlvKeyframeSearch::setDuration(double seconds)
 {
-    seconds = std::max(seconds, 0.001);
+    m_makesSense = false;
+    // Written so that NaN fails each test.
+    if (!(m_fileSize > m_mediaOffset && m_fileSize <= LargestFile && seconds > 0 && seconds <= LongestSeconds))
+        return false;
+    const double bytesPerSecond = double(m_fileSize - m_mediaOffset) / seconds;
+    if (!(bytesPerSecond <= MostBytesPerSecond))
+        return false;
     m_endTimeMs = m_firstTimeMs + std::llround(seconds * 1000);
-    m_bytesPerSecond = std::max<qint64>(1, qint64(double(m_fileSize - m_mediaOffset) / seconds));
+    m_bytesPerSecond = std::max<qint64>(1, qint64(bytesPerSecond));
+    m_makesSense = true;
+    return true;
 }
 
 void FlvKeyframeSearch::learn(const std::vector<FlvTag>& tags)
 {
-    for (const FlvTag& tag : tags)
-        m_tags.insert_or_assign(tag.offset, tag);
+    for (const FlvTag& tag : tags) {
+        // Tags outside the file claimed are not of it.
+        if (tag.offset >= 0 && tag.size > 0 && tag.size <= m_fileSize && tag.offset <= m_fileSize - tag.size)
+            m_tags.insert_or_assign(tag.offset, tag);
+    }
 }
 
 FlvKeyframeSearch::Tags::const_iterator FlvKeyframeSearch::runStart(Tags::const_iterator tag) const
@@ -54,6 +72,8 @@ FlvKeyframeSearch::Tags::const_iterator FlvKeyframeSearch::firstAfter(qint64 tar
 
 std::optional<FlvTag> FlvKeyframeSearch::keyframeFor(qint64 targetMs) const
 {
+    if (!m_makesSense)
+        return std::nullopt;
     const auto after = firstAfter(targetMs);
     if (after == m_tags.begin())
         return std::nullopt;
@@ -72,32 +92,40 @@ std::optional<FlvTag> FlvKeyframeSearch::keyframeFor(qint64 targetMs) const
 
 FlvKeyframeSearch::Range FlvKeyframeSearch::nextRead(qint64 targetMs) const
 {
+    if (!m_makesSense)
+        return {};
     const auto after = firstAfter(targetMs);
     const qint64 upperOffset = after == m_tags.end() ? m_fileSize : after->first;
     const qint64 upperMs = after == m_tags.end() ? m_endTimeMs : after->second.timeMs;
     const bool lowerKnown = after != m_tags.begin();
     const qint64 lowerEnd = lowerKnown ? std::prev(after)->second.end() : m_mediaOffset;
     const qint64 lowerMs = lowerKnown ? std::prev(after)->second.timeMs : m_firstTimeMs;
-    const qint64 before = std::max<qint64>(32 * 1024, qint64(m_bytesPerSecond * SecondsBefore));
-    const qint64 around = before + std::max<qint64>(8 * 1024, qint64(m_bytesPerSecond * SecondsAfter));
+    // A fast file's seconds around the guess shrink alike to fit one read.
+    const double wanted = double(m_bytesPerSecond) * (SecondsBefore + SecondsAfter);
+    const double fit = std::min(1.0, double(MostAround) / wanted);
+    const qint64 before = std::max<qint64>(32 * 1024, qint64(double(m_bytesPerSecond) * SecondsBefore * fit));
+    const qint64 behind = std::max<qint64>(8 * 1024, qint64(double(m_bytesPerSecond) * SecondsAfter * fit));
+    const qint64 around = std::min(MostAround, before + behind);
 
     if (lowerKnown && lowerEnd >= upperOffset) {
         // Everything from the run's start to past the target is known, without a
         // keyframe: the one wanted comes before the run.
         // Each step back reads as much again as the run, for keyframes that are rare.
         const qint64 start = runStart(std::prev(after))->first;
-        const qint64 back = std::max(before, lowerEnd - start);
+        const qint64 back = std::min(MostAround, std::max(before, lowerEnd - start));
         return start <= m_mediaOffset ? Range{} : Range{std::max(m_mediaOffset, start - back), start + Overlap};
     }
     if (upperOffset - lowerEnd <= around)
         return {lowerEnd, std::min(m_fileSize, upperOffset + Overlap)};
 
     // The target's place guessed from the times on either side of the gap;
-    // what is read around it stays within the gap.
-    const double share = upperMs > lowerMs ? std::clamp(double(targetMs - lowerMs) / double(upperMs - lowerMs), 0.0, 1.0) : 0.5;
+    // what is read around it stays within the gap. Times are taken as doubles:
+    // the target may be anything.
+    const double span = double(upperMs) - double(lowerMs);
+    const double share = span > 0 ? std::clamp((double(targetMs) - double(lowerMs)) / span, 0.0, 1.0) : 0.5;
     const qint64 guess = lowerEnd + qint64(share * double(upperOffset - lowerEnd));
-    const bool locating = upperMs - lowerMs > GuessableSpanMs;
+    const bool locating = span > GuessableSpanMs;
     const qint64 from = std::max(lowerEnd, guess - (locating ? LocatingRead / 2 : before));
     const qint64 to = std::min(upperOffset, locating ? from + LocatingRead : guess + (around - before));
-    return {from, std::min(m_fileSize, std::max(to, from + LocatingRead) + Overlap)};
+    return {from, std::min({m_fileSize, std::max(to, from + LocatingRead) + Overlap, from + MostBytesPerRead})};
 }

@@ -9,7 +9,8 @@
 // before a time, and when it has been found: tags read are kept, chained runs
 // of them show where nothing is left unread, and times between known tags are
 // guessed from their byte positions. What was read for one search serves the
-// next.
+// next. The file's size and length come from a server and the file itself:
+// where together they make no sense, there is no answer and nothing to read.
 class FlvKeyframeSearch {
 public:
     struct Range {
@@ -17,10 +18,18 @@ public:
         qint64 to = 0; // one past the last byte
     };
 
+    // No read is longer, whatever size the server claims.
+    static constexpr qint64 MostBytesPerRead = 4 * 1024 * 1024;
+    // Tag times are 32-bit milliseconds, so no FLV is longer.
+    static constexpr double LongestSeconds = 4294967.295;
+
     FlvKeyframeSearch(const FlvHeader& header, qint64 fileSize);
 
     // The movie's length, from which times between known tags are guessed.
-    void setDuration(double seconds);
+    // False, and nothing searched until a length that makes sense, where the
+    // length is none an FLV can have or the file's size over it is a rate no
+    // FLV has.
+    bool setDuration(double seconds);
 
     void learn(const std::vector<FlvTag>& tags);
 
@@ -42,6 +51,7 @@ private:
     qint64 m_mediaOffset;
     qint64 m_fileSize;
     qint64 m_firstTimeMs;
+    bool m_makesSense = false;
     qint64 m_endTimeMs = 0;
     qint64 m_bytesPerSecond = 1;
     Tags m_tags;

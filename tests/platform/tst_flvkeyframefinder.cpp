@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using namespace FlvBytes;
 
 namespace {
@@ -31,6 +33,8 @@ private slots:
     void keepsHeaderInPrivateFileWhileItLives();
     void givesWay_data();
     void givesWay();
+    void claimsThatMakeNoSense_data();
+    void claimsThatMakeNoSense();
     void appliesToPlainHttpOnly_data();
     void appliesToPlainHttpOnly();
 };
@@ -118,6 +122,77 @@ void TestFlvKeyframeFinder::givesWay()
     finder.find(6, 10);
     QVERIFY(failed.wait(1000));
     QCOMPARE(server.requests().size(), 1);
+}
+
+void TestFlvKeyframeFinder::claimsThatMakeNoSense_data()
+{
+    QTest::addColumn<QByteArray>("contentRange"); // empty: the true one
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("durationSeconds");
+    QTest::addColumn<bool>("usable");
+
+    const QByteArray header = "bytes 0-32767/";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("2^40 bytes in a minute") << header + "1099511627776" << 47.5 << 60.0 << false;
+    // Guessed from the header's tags: a read around the target.
+    QTest::newRow("2^40 bytes in 15 s") << header + "1099511627776" << 10.0 << 15.0 << false;
+    QTest::newRow("INT64_MAX bytes") << header + "9223372036854775807" << 47.5 << 60.0 << false;
+    QTest::newRow("more bytes than 64 bits hold") << header + "99999999999999999999999" << 47.5 << 60.0 << false;
+    QTest::newRow("fewer bytes than the header") << header + "100" << 47.5 << 60.0 << false;
+    QTest::newRow("NaN duration") << QByteArray() << 47.5 << nan << true;
+    QTest::newRow("infinite duration") << QByteArray() << 47.5 << infinity << true;
+    QTest::newRow("duration past FLV's times") << QByteArray() << 47.5 << 1e300 << false;
+    QTest::newRow("NaN target") << QByteArray() << nan << 60.0 << true;
+}
+
+// A server claiming a size, or a file claiming a duration, that makes no
+// sense: no read asks for more than a few megabytes, and the seek is left to
+// libmpv.
+void TestFlvKeyframeFinder::claimsThatMakeNoSense()
+{
+    QFETCH(QByteArray, contentRange);
+    QFETCH(double, seconds);
+    QFETCH(double, durationSeconds);
+    QFETCH(bool, usable);
+
+    const Movie movie = MakeMovie(60000, 2000, 3000);
+    TestHttpReply reply = MovieFile(movie.bytes, true);
+    reply.contentRange = contentRange;
+    TestHttpServer server(reply);
+    FlvKeyframeFinder finder(server.url("movie.flv"));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    // Every read asked spans a few megabytes at most.
+    const auto checkRanges = [&server] {
+        static const QRegularExpression pattern("^bytes=(\\d+)-(\\d+)$");
+        for (const TestHttpRequest& request : server.requests()) {
+            const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(request.range));
+            QVERIFY2(match.hasMatch(), request.range.constData());
+            const qint64 span = match.captured(2).toLongLong() - match.captured(1).toLongLong() + 1;
+            QVERIFY2(span <= FlvKeyframeSearch::MostBytesPerRead, request.range.constData());
+        }
+    };
+    finder.find(seconds, durationSeconds);
+    QVERIFY(failed.wait(10000));
+    checkRanges();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(found.size(), 0);
+    QCOMPARE(finder.isUsable(), usable);
+    // A sound duration next: a sound file is searched as ever; one whose size
+    // makes no sense goes straight to libmpv.
+    finder.find(47.5, 60);
+    if (usable) {
+        QVERIFY(found.wait(10000));
+        QCOMPARE(found.first().at(0).toLongLong(), movie.keyframeFor(47500).offset);
+    } else {
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(found.size(), 0);
+        // Only the header was read: nothing was searched.
+        QCOMPARE(server.requests().size(), 1);
+    }
+    checkRanges();
 }
 
 void TestFlvKeyframeFinder::appliesToPlainHttpOnly_data()

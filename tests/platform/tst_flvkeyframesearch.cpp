@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace FlvBytes;
 
 namespace {
@@ -13,6 +16,7 @@ struct Outcome {
     std::optional<FlvTag> keyframe;
     int reads = 0;
     qint64 bytesRead = 0;
+    std::vector<FlvKeyframeSearch::Range> ranges;
 };
 
 Outcome Search(FlvKeyframeSearch& search, const Movie& movie, qint64 targetMs, double durationSeconds)
@@ -27,18 +31,33 @@ Outcome Search(FlvKeyframeSearch& search, const Movie& movie, qint64 targetMs, d
             break;
         ++outcome.reads;
         outcome.bytesRead += range.to - range.from;
-        search.learn(ScanFlvTags(QByteArrayView(movie.bytes).sliced(range.from, range.to - range.from), range.from));
+        outcome.ranges.push_back(range);
+        // What the file holds of the range; a server claiming more than it has
+        // sends nothing past its true end.
+        const qint64 from = std::clamp<qint64>(range.from, 0, movie.bytes.size());
+        const qint64 to = std::clamp<qint64>(range.to, from, movie.bytes.size());
+        search.learn(ScanFlvTags(QByteArrayView(movie.bytes).sliced(from, to - from), from));
     }
     return outcome;
 }
 
-FlvKeyframeSearch Prepared(const Movie& movie)
+// As a claimed size: the movie's own.
+constexpr qint64 OwnSize = -1;
+
+FlvKeyframeSearch Prepared(const Movie& movie, qint64 claimedSize = OwnSize)
 {
     const QByteArray start = movie.bytes.first(32 * 1024);
-    FlvKeyframeSearch search(*ReadFlvHeader(start), movie.bytes.size());
+    FlvKeyframeSearch search(*ReadFlvHeader(start), claimedSize == OwnSize ? movie.bytes.size() : claimedSize);
     search.learn(ScanFlvTags(start, 0));
     return search;
 }
+
+constexpr qint64 Int64Max = std::numeric_limits<qint64>::max();
+constexpr qint64 Int64Min = std::numeric_limits<qint64>::min();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+// Milliseconds of FLV tag times, which have 32 bits.
+constexpr double LongestFlvSeconds = 4294967.295;
 
 } // namespace
 
@@ -52,6 +71,9 @@ private slots:
     void findsTheKeyframe();
     void laterSearchesUseWhatWasRead();
     void nothingLeftToRead();
+    void claimsThatMakeNoSense_data();
+    void claimsThatMakeNoSense();
+    void readsStayBoundedForFastMovies();
 };
 
 void TestFlvKeyframeSearch::findsTheKeyframe_data()
@@ -126,6 +148,89 @@ void TestFlvKeyframeSearch::nothingLeftToRead()
     const Outcome outcome = Search(search, movie, 12000, 20);
     QVERIFY(!outcome.keyframe);
     QVERIFY(outcome.reads < 20);
+}
+
+void TestFlvKeyframeSearch::claimsThatMakeNoSense_data()
+{
+    QTest::addColumn<qint64>("claimedSize");
+    QTest::addColumn<double>("durationSeconds");
+    QTest::addColumn<qint64>("targetMs");
+    QTest::addColumn<bool>("makesSense");
+
+    const qint64 tebibyte = qint64(1) << 40;
+    // 2^40 bytes in a minute is 18 GB a second: no FLV has that rate.
+    QTest::newRow("2^40 bytes in a minute") << tebibyte << 60.0 << qint64(48000) << false;
+    QTest::newRow("2^40 bytes in 10 s") << tebibyte << 10.0 << qint64(5000) << false;
+    QTest::newRow("2^40 bytes over the longest FLV") << tebibyte << LongestFlvSeconds << qint64(48000) << true;
+    QTest::newRow("2^40 bytes, target 2^40 ms") << tebibyte << LongestFlvSeconds << tebibyte << true;
+    QTest::newRow("INT64_MAX bytes") << Int64Max << 60.0 << qint64(48000) << false;
+    QTest::newRow("INT64_MAX bytes over the longest FLV") << Int64Max << LongestFlvSeconds << qint64(48000) << false;
+    QTest::newRow("INT64_MAX bytes, target INT64_MAX") << Int64Max << 60.0 << Int64Max << false;
+    QTest::newRow("negative size") << qint64(-1000) << 60.0 << qint64(48000) << false;
+    QTest::newRow("INT64_MIN size") << Int64Min << 60.0 << qint64(48000) << false;
+    QTest::newRow("zero size") << qint64(0) << 60.0 << qint64(48000) << false;
+    QTest::newRow("size ending before the first picture") << qint64(100) << 60.0 << qint64(48000) << false;
+    QTest::newRow("NaN duration") << OwnSize << NaN << qint64(48000) << false;
+    QTest::newRow("infinite duration") << OwnSize << Infinity << qint64(48000) << false;
+    QTest::newRow("negative infinite duration") << OwnSize << -Infinity << qint64(48000) << false;
+    QTest::newRow("zero duration") << OwnSize << 0.0 << qint64(48000) << false;
+    QTest::newRow("negative duration") << OwnSize << -60.0 << qint64(48000) << false;
+    QTest::newRow("tiniest duration") << OwnSize << 5e-324 << qint64(48000) << false;
+    QTest::newRow("duration past FLV's times") << OwnSize << 1e300 << qint64(48000) << false;
+    QTest::newRow("target INT64_MAX") << OwnSize << 60.0 << Int64Max << true;
+    QTest::newRow("target INT64_MIN") << OwnSize << 60.0 << Int64Min << true;
+    QTest::newRow("negative target") << OwnSize << 60.0 << qint64(-5000) << true;
+    QTest::newRow("target past the end") << OwnSize << 60.0 << qint64(90000) << true;
+}
+
+// Sizes and durations come from the server and the file: whatever they claim,
+// the search reads only within the claimed file, a few megabytes at a time,
+// and gives way to libmpv's own seek where they make no sense.
+void TestFlvKeyframeSearch::claimsThatMakeNoSense()
+{
+    QFETCH(qint64, claimedSize);
+    QFETCH(double, durationSeconds);
+    QFETCH(qint64, targetMs);
+    QFETCH(bool, makesSense);
+
+    const Movie movie = MakeMovie(60000, 2000, 3000);
+    FlvKeyframeSearch search = Prepared(movie, claimedSize);
+    const qint64 fileSize = claimedSize == OwnSize ? movie.bytes.size() : claimedSize;
+    QCOMPARE(search.setDuration(durationSeconds), makesSense);
+    const Outcome outcome = Search(search, movie, targetMs, durationSeconds);
+    for (const FlvKeyframeSearch::Range& range : outcome.ranges) {
+        const QString asked = QStringLiteral("%1-%2").arg(range.from).arg(range.to);
+        QVERIFY2(range.from >= 0 && range.to <= fileSize, qPrintable(asked));
+        QVERIFY2(range.to - range.from <= FlvKeyframeSearch::MostBytesPerRead, qPrintable(asked));
+    }
+    if (!makesSense) {
+        QVERIFY(!outcome.keyframe);
+        QCOMPARE(outcome.reads, 0);
+    } else if (claimedSize == OwnSize) {
+        // Inside the file, the keyframe the target asks for.
+        const Keyframe expected = movie.keyframeFor(targetMs);
+        if (targetMs < 0) {
+            QVERIFY(!outcome.keyframe);
+        } else {
+            QVERIFY(outcome.keyframe);
+            QCOMPARE(outcome.keyframe->offset, expected.offset);
+        }
+    }
+}
+
+// A movie of 2 MB a second: reading 3 s around a guess would take more than
+// a read may, yet the keyframe is found.
+void TestFlvKeyframeSearch::readsStayBoundedForFastMovies()
+{
+    const Movie movie = MakeMovie(20000, 4000, 80000);
+    FlvKeyframeSearch search = Prepared(movie);
+    const Outcome outcome = Search(search, movie, 13500, 20);
+    QVERIFY(outcome.keyframe);
+    QCOMPARE(outcome.keyframe->offset, movie.keyframeFor(13500).offset);
+    for (const FlvKeyframeSearch::Range& range : outcome.ranges)
+        QVERIFY2(range.to - range.from <= FlvKeyframeSearch::MostBytesPerRead,
+                 qPrintable(QStringLiteral("%1-%2").arg(range.from).arg(range.to)));
+    QVERIFY2(outcome.reads <= 6, qPrintable(QString::number(outcome.reads)));
 }
 
 QTEST_APPLESS_MAIN(TestFlvKeyframeSearch)
