@@ -1,4 +1,5 @@
 #include "platform/desktop/desktopsession.h"
+#include "support/scopedvariable.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,31 +26,6 @@ int Mode(const QString& path)
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
-
-// Sets or unsets a variable for a test's length.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value, bool set)
-        : m_name(name), m_old(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
-    {
-        if (set)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_wasSet;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "fakescreensaver.h"
 
 #include "platform/desktop/screensaverinhibitor.h"
+#include "support/scopedvariable.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -27,30 +28,6 @@ public:
 
 private:
     QtMessageHandler m_previous;
-};
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name), m_old(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_wasSet;
 };
 
 // The name Qt gives the session bus connection it makes on first use.
@@ -90,8 +67,8 @@ void TestScreenSaverInhibitor::noBusNamedStartsNothing()
 {
     // No address and no bus in the runtime folder: Qt would start a bus.
     QTemporaryDir runtime;
-    ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", QByteArray());
-    ScopedVariable folder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", QByteArray(), false);
+    ScopedVariable folder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()), true);
     PrintedMessages printed;
     {
         ScreenSaverInhibitor inhibitor(QStringLiteral("Korvalo"), QStringLiteral("test"));
