@@ -14,13 +14,16 @@ deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 dpkg-deb -x "$deb" "$WORK/unpacked"
 program="$WORK/unpacked/usr/bin/korvalo"
-# Every library the program loads comes with a versioned dependency on its package.
+# Every library the program loads comes with a dependency on its package,
+# versioned wherever the package says from which version (libxss1 names none,
+# and dpkg-shlibdeps leaves out a version every release has).
 needed=$(readelf -d "$program" | awk '/NEEDED/ {gsub(/[][]/, "", $5); print $5}')
 [ -n "$needed" ] || fail "no libraries needed?"
 for library in $needed; do
     package=$(dpkg -S "*/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -n "$package" ] || fail "no package holds $library"
-    grep -qF ", $package (>= " <<<", $depends" || fail "Depends lacks a versioned $package ($library): $depends"
+    listed=", $depends,"
+    [[ "$listed" == *", $package (>= "* || "$listed" == *", $package,"* ]] || fail "Depends lacks $package ($library): $depends"
 done
 for package in libmpv2 libqt6widgets6; do
     grep -qF ", $package (>= " <<<", $depends" || fail "Depends lacks $package: $depends"
