@@ -26,7 +26,6 @@ void KeptVolume::load(const QString& path)
     QByteArray bytes;
     if (ReadWholeFile(path, bytes))
         Parse(bytes, &volume, &muted);
-    m_path.clear();
     m_level.set(volume, muted);
     m_path = path;
     connect(&m_level, &SoundLevel::changed, &m_write, qOverload<>(&QTimer::start), Qt::UniqueConnection);
