@@ -225,25 +225,37 @@ void ShowMovie(MovieWidget& movie)
     movie.show();
 }
 
-// Seconds from the seek to a new picture at the target, or -1.
-double SeekInKorvalo(const QString& url, double target)
+// Seconds from the seek to a new picture at the target, or -1. With endFrom
+// set, the movie is first played to its end from there, then seeked.
+double SeekInKorvalo(const QString& url, double target, double endFrom = -1)
 {
     MovieWidget movie(url, true);
     ShowMovie(movie);
     if (!QTest::qWaitFor([&] { return movie.framesRendered() > 0; }, 15000))
         return -1;
     QTest::qWait(1000);
+    if (endFrom >= 0) {
+        movie.seek(endFrom);
+        if (!QTest::qWaitFor([&] { return movie.duration() > 0 && movie.position() >= movie.duration() - 0.5; },
+                             (movie.duration() - endFrom + 15) * 1000)) {
+            std::printf("  Korvalo  did not play to the end\n");
+            return -1;
+        }
+        QTest::qWait(1000);
+    }
     QElapsedTimer timer;
     timer.start();
     movie.seek(target);
     // A frame painted once the position is at the target: libmpv gives the
     // target as the position while it seeks, before any picture from there.
+    // Servers that seek themselves go on from a keyframe after it.
+    const auto there = [&] { return movie.position() >= target - 3 && movie.position() <= target + 15; };
     int framesAtTarget = -1;
     const bool landed = QTest::qWaitFor(
         [&] {
-            if (framesAtTarget < 0 && movie.position() >= target - 3)
+            if (framesAtTarget < 0 && there())
                 framesAtTarget = movie.framesRendered();
-            return framesAtTarget >= 0 && movie.framesRendered() > framesAtTarget;
+            return framesAtTarget >= 0 && there() && movie.framesRendered() > framesAtTarget;
         },
         LandWaitSeconds * 1000);
     return landed ? timer.elapsed() / 1000.0 : -1;
@@ -254,30 +266,42 @@ struct MpvSeek {
     double cacheEnd = -1; // the demuxer's furthest time when it gave up, or -1
 };
 
-MpvSeek SeekInMpv(const QString& url, const QDir& folder, double target, const QStringList& options = {})
+MpvSeek SeekInMpv(const QString& url, const QDir& folder, double target, const QStringList& options = {}, double endFrom = -1)
 {
     const QString script = folder.filePath("seek.lua");
     QFile file(script);
     file.open(QIODevice::WriteOnly);
     file.write(QStringLiteral(R"(
 local t0
+local function seek()
+  if t0 then return end
+  t0 = mp.get_time(); mp.commandv("seek", "%1", "absolute")
+  mp.add_timeout(%3, function()
+    print("CACHEEND " .. (mp.get_property("demuxer-cache-time") or "-1")); mp.command("quit")
+  end)
+end
 mp.register_event("file-loaded", function()
-  mp.add_timeout(1.0, function() t0 = mp.get_time(); mp.commandv("seek", "%1", "absolute") end)
+  mp.add_timeout(1.0, function()
+    if %4 >= 0 then mp.commandv("seek", "%4", "absolute") else seek() end
+  end)
+end)
+mp.observe_property("eof-reached", "bool", function(_, v)
+  if v and %4 >= 0 then mp.add_timeout(1.0, seek) end
 end)
 mp.observe_property("time-pos", "number", function(_, v)
-  if t0 and v and v >= %2 and not mp.get_property_bool("seeking") then
+  if t0 and v and v >= %2 and v <= %5 and not mp.get_property_bool("seeking") then
     print(string.format("LANDED %.3f", mp.get_time() - t0)); mp.command("quit")
   end
 end)
-mp.add_timeout(%3, function()
-  print("CACHEEND " .. (mp.get_property("demuxer-cache-time") or "-1")); mp.command("quit")
-end)
-)").arg(target).arg(target - 3).arg(LandWaitSeconds + 5).toUtf8());
+mp.add_timeout(%6, function() mp.command("quit") end)
+)").arg(target).arg(target - 3).arg(LandWaitSeconds + 5).arg(endFrom).arg(target + 15).arg(LandWaitSeconds + 60).toUtf8());
     file.close();
     QProcess mpv;
-    mpv.start("mpv", QStringList{"--no-config", "--vo=null", "--ao=null", "--msg-level=all=no,seek=info", "--script=" + script}
+    // Kept open at the end, as Korvalo's movie is.
+    mpv.start("mpv", QStringList{"--no-config", "--vo=null", "--ao=null", "--keep-open=yes", "--msg-level=all=no,seek=info",
+                                 "--script=" + script}
                          + options + QStringList{url});
-    mpv.waitForFinished((LandWaitSeconds + 30) * 1000);
+    mpv.waitForFinished((LandWaitSeconds + 70) * 1000);
     const QString printed = QString::fromLocal8Bit(mpv.readAll());
     MpvSeek seek;
     if (const auto match = QRegularExpression("LANDED ([0-9.]+)").match(printed); match.hasMatch())
@@ -362,6 +386,15 @@ void SeekOverRtmp(const NginxServer& server, const QDir& folder)
                         LandWaitSeconds + 4, mpv.cacheEnd);
         std::fflush(stdout);
     }
+    std::printf(" with keyframe index, played to its end from 19:55, then to 10:00\n");
+    Print("Korvalo", SeekInKorvalo(server.rtmpVodUrl("vodindex.flv"), 600, 1195));
+    const MpvSeek mpv = SeekInMpv(server.rtmpVodUrl("vodindex.flv"), folder, 600, {}, 1195);
+    Print("mpv", mpv.landed);
+    if (mpv.landed < 0)
+        std::printf("  why: at the end nginx sends NetStream.Play.Stop; it still answers a later NetStream.seek and sends\n"
+                    "       from there, but the player has taken the end of the stream as final (FFmpeg's avio_seek_time,\n"
+                    "       the RTMP seek, clears no end-of-file mark, unlike avio_seek).\n");
+    std::fflush(stdout);
 }
 
 } // namespace
