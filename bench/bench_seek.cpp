@@ -8,7 +8,8 @@
 //   after the seek gets nothing, bounded range reads are answered. Goal: the
 //   movie's message within 20 s, the window answering throughout.
 // - RTMP video on demand (nginx's RTMP module playing a 20-minute file), with
-//   and without keyframe index in its metadata. Goal: within 3 s.
+//   and without keyframe index in its metadata, and back once played to the
+//   end. Goal: within 3 s.
 // Needs nginx, libnginx-mod-rtmp, openssl, ffmpeg and mpv; no display needed.
 // Arguments, if any, name the parts to run: http https stall rtmp.
 #include "platform/movie/moviewidget.h"
