@@ -34,7 +34,7 @@
 namespace {
 
 // How long a seek is watched for before it is called one that did not land.
-constexpr int LandWaitSeconds = 30;
+constexpr int LandWaitSeconds = 20;
 
 struct Clip {
     double seconds;
