@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -146,7 +145,10 @@ public:
     }
     ~StallingRelay() override
     {
-        QMetaObject::invokeMethod(this, [this] { qDeleteAll(children()); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(this, [this] {
+            qDeleteAll(children());
+            qDeleteAll(m_pairs);
+        }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -167,6 +169,7 @@ private:
     {
         while (QTcpSocket* client = m_server->nextPendingConnection()) {
             auto* pair = new Pair{client, new QTcpSocket(this)};
+            m_pairs.append(pair);
             client->setParent(this);
             connect(client, &QTcpSocket::readyRead, this, [this, pair] { fromClient(pair); });
             connect(pair->server, &QTcpSocket::readyRead, this, [this, pair] { fromServer(pair); });
@@ -214,6 +217,7 @@ private:
 
     QThread m_thread;
     QTcpServer* m_server = nullptr;
+    QList<Pair*> m_pairs;
     quint16 m_upstream;
     quint16 m_port = 0;
     std::atomic_bool m_stalled = false;
