@@ -1,22 +1,39 @@
-// Seeks to 80 % of FLVs without keyframe index (60 s, and an hour), served by
-// Debian's nginx at 500 kB/s with byte ranges, and prints how long the picture
-// takes to go on from there, beside mpv seeking the same file from the same
-// server. Goal: within 1.5 s. Needs nginx, ffmpeg and mpv; no display needed.
+// Seeks in FLVs served by Debian's nginx and prints how long the picture takes
+// to go on from the target, beside mpv seeking the same file from the same
+// server:
+// - FLVs without keyframe index (60 s, and an hour) at 500 kB/s with byte
+//   ranges, over HTTP and over HTTPS with a certificate authority made here
+//   (trusted through SSL_CERT_FILE). Goal: within 1.5 s.
+// - A server that stalls after a seek: every read to the end of the file made
+//   after the seek gets nothing, bounded range reads are answered. Goal: the
+//   movie's message within 20 s, the window answering throughout.
+// - RTMP video on demand (nginx's RTMP module playing a 20-minute file), with
+//   and without keyframe index in its metadata, and back once played to the
+//   end. Goal: within 3 s.
+// Needs nginx, libnginx-mod-rtmp, openssl, ffmpeg and mpv; no display needed.
+// Arguments, if any, name the parts to run: http https stall rtmp.
 #include "platform/movie/moviewidget.h"
 #include "support/nginxserver.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
+
+// How long a seek is watched for before it is called one that did not land.
+constexpr int LandWaitSeconds = 20;
 
 struct Clip {
     double seconds;
@@ -24,98 +41,364 @@ struct Clip {
     const char* videoRate;
 };
 
+bool RunTool(const QString& program, const QStringList& arguments, const QString& folder = QString())
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    const bool done = tool.waitForFinished(300000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!done)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), tool.readAll().constData());
+    return done;
+}
+
 // ffmpeg writes no keyframe index unless asked, as live recorders do. A keyframe
 // every 2 s, as streaming services use.
 bool MakeClip(const QString& path, const Clip& clip)
 {
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                            "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(clip.size).arg(clip.seconds),
-                            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(clip.seconds),
-                            "-c:v", "libx264", "-preset", "veryfast", "-b:v", clip.videoRate, "-g", "50", "-pix_fmt", "yuv420p",
-                            "-c:a", "aac", "-b:a", "64k", "-shortest", "-f", "flv", path});
-    return ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    return RunTool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                              "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(clip.size).arg(clip.seconds),
+                              "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(clip.seconds),
+                              "-c:v", "libx264", "-preset", "veryfast", "-b:v", clip.videoRate, "-g", "50", "-pix_fmt", "yuv420p",
+                              "-c:a", "aac", "-b:a", "64k", "-shortest", "-f", "flv", path});
 }
 
-// An hour made of one minute encoded once and copied on, its times running on,
-// which is quicker than encoding an hour.
-bool MakeHour(const QString& path, const QDir& folder)
+// Minutes made of one minute encoded once and copied on, its times running on,
+// which is quicker than encoding them all.
+bool MakeMinutes(const QString& path, const QDir& folder, int minutes)
 {
-    const QString minute = folder.filePath("hourminute.flv");
-    if (!MakeClip(minute, {60, "320x180", "120k"}))
+    const QString minute = folder.filePath("oneminute.flv");
+    if (!QFileInfo::exists(minute) && !MakeClip(minute, {60, "320x180", "120k"}))
         return false;
-    QFile list(folder.filePath("hour.txt"));
+    QFile list(folder.filePath("minutes.txt"));
     list.open(QIODevice::WriteOnly);
-    for (int i = 0; i < 60; ++i)
-        list.write("file 'hourminute.flv'\n");
+    for (int i = 0; i < minutes; ++i)
+        list.write("file 'oneminute.flv'\n");
     list.close();
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0",
-                            "-i", list.fileName(), "-c", "copy", "-f", "flv", path});
-    const bool made = ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-    QFile::remove(minute);
+    const bool made = RunTool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0",
+                                         "-i", list.fileName(), "-c", "copy", "-f", "flv", path});
     QFile::remove(list.fileName());
     return made;
 }
 
-// Seconds from the seek to a new picture at the target, or -1.
-double SeekInKorvalo(const QString& url, double target)
+// The same file with the keyframe index (times and file positions in its
+// metadata) that servers and players look up to seek.
+bool AddKeyframeIndex(const QString& from, const QString& to)
 {
-    MovieWidget movie(url, true);
+    return RunTool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", from, "-c", "copy",
+                              "-flvflags", "add_keyframe_index", "-f", "flv", to});
+}
+
+// A certificate authority and a certificate for 127.0.0.1 it signed, as
+// ca.pem, server.pem and server.key in folder.
+bool MakeCertificates(const QString& folder)
+{
+    QFile extensions(folder + "/server.ext");
+    extensions.open(QIODevice::WriteOnly);
+    extensions.write("subjectAltName=IP:127.0.0.1\n");
+    extensions.close();
+    return RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Korvalo Bench CA",
+                               "-keyout", "ca.key", "-out", "ca.pem"}, folder)
+        && RunTool("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "server.key",
+                               "-out", "server.csr"}, folder)
+        && RunTool("openssl", {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                               "-days", "2", "-extfile", "server.ext", "-out", "server.pem"}, folder);
+}
+
+// The longest time the user-interface thread left a 10 ms timer waiting.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_since.restart() - 10); });
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// A TCP relay in front of nginx, on a thread of its own so that it answers
+// whatever the user-interface thread does. Once stalled, a connection whose
+// last request reads to the end of the file (no range, or "bytes=a-") gets
+// nothing more, its connection held open; bounded range reads ("bytes=a-b",
+// the header read and keyframe searches) go on being answered.
+class StallingRelay : public QObject {
+public:
+    explicit StallingRelay(quint16 upstream)
+        : m_upstream(upstream)
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(this, [this] {
+            m_server = new QTcpServer(this);
+            connect(m_server, &QTcpServer::newConnection, this, &StallingRelay::accept);
+            m_server->listen(QHostAddress::LocalHost);
+            m_port = m_server->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~StallingRelay() override
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            qDeleteAll(children());
+            qDeleteAll(m_pairs);
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QString url(const QString& name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(name); }
+    void stall() { m_stalled = true; }
+    int heldReads() const { return m_held; }
+
+private:
+    struct Pair {
+        QTcpSocket* client;
+        QTcpSocket* server;
+        bool toEnd = true;
+        bool held = false;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket* client = m_server->nextPendingConnection()) {
+            auto* pair = new Pair{client, new QTcpSocket(this)};
+            m_pairs.append(pair);
+            client->setParent(this);
+            connect(client, &QTcpSocket::readyRead, this, [this, pair] { fromClient(pair); });
+            connect(pair->server, &QTcpSocket::readyRead, this, [this, pair] { fromServer(pair); });
+            connect(pair->server, &QTcpSocket::disconnected, this, [pair] {
+                if (!pair->held)
+                    pair->client->disconnectFromHost();
+            });
+            connect(client, &QTcpSocket::disconnected, pair->server, &QTcpSocket::disconnectFromHost);
+            pair->server->connectToHost(QHostAddress::LocalHost, m_upstream);
+        }
+    }
+
+    void hold(Pair* pair)
+    {
+        if (!pair->held)
+            ++m_held;
+        pair->held = true;
+    }
+
+    void fromClient(Pair* pair)
+    {
+        const QByteArray bytes = pair->client->readAll();
+        if (pair->held)
+            return;
+        static const QRegularExpression requestLine("^(GET|HEAD) ", QRegularExpression::MultilineOption);
+        static const QRegularExpression boundedRange("^Range: *bytes=\\d+-\\d+\\r?$",
+                                                     QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        if (requestLine.match(bytes).hasMatch())
+            pair->toEnd = !boundedRange.match(bytes).hasMatch();
+        if (m_stalled && pair->toEnd) {
+            hold(pair);
+            return;
+        }
+        pair->server->write(bytes);
+    }
+
+    void fromServer(Pair* pair)
+    {
+        const QByteArray bytes = pair->server->readAll();
+        if (m_stalled && pair->toEnd)
+            hold(pair);
+        if (!pair->held)
+            pair->client->write(bytes);
+    }
+
+    QThread m_thread;
+    QTcpServer* m_server = nullptr;
+    QList<Pair*> m_pairs;
+    quint16 m_upstream;
+    quint16 m_port = 0;
+    std::atomic_bool m_stalled = false;
+    std::atomic_int m_held = 0;
+};
+
+void ShowMovie(MovieWidget& movie)
+{
     movie.resize(500, 395);
     movie.show();
+}
+
+// Seconds from the seek to a new picture at the target, or -1. With endFrom
+// set, the movie is first played to its end from there, then seeked.
+double SeekInKorvalo(const QString& url, double target, double endFrom = -1)
+{
+    MovieWidget movie(url, true);
+    ShowMovie(movie);
     if (!QTest::qWaitFor([&] { return movie.framesRendered() > 0; }, 15000))
         return -1;
     QTest::qWait(1000);
+    if (endFrom >= 0) {
+        movie.seek(endFrom);
+        if (!QTest::qWaitFor([&] { return movie.duration() > 0 && movie.position() >= movie.duration() - 0.5; },
+                             (movie.duration() - endFrom + 15) * 1000)) {
+            std::printf("  Korvalo  did not play to the end\n");
+            return -1;
+        }
+        QTest::qWait(1000);
+    }
     QElapsedTimer timer;
     timer.start();
     movie.seek(target);
     // A frame painted once the position is at the target: libmpv gives the
     // target as the position while it seeks, before any picture from there.
+    // Servers that seek themselves go on from a keyframe after it.
+    const auto there = [&] { return movie.position() >= target - 3 && movie.position() <= target + 15; };
     int framesAtTarget = -1;
     const bool landed = QTest::qWaitFor(
         [&] {
-            if (framesAtTarget < 0 && movie.position() >= target - 3)
+            if (framesAtTarget < 0 && there())
                 framesAtTarget = movie.framesRendered();
-            return framesAtTarget >= 0 && movie.framesRendered() > framesAtTarget;
+            return framesAtTarget >= 0 && there() && movie.framesRendered() > framesAtTarget;
         },
-        40000);
+        LandWaitSeconds * 1000);
     return landed ? timer.elapsed() / 1000.0 : -1;
 }
 
-double SeekInMpv(const QString& url, const QDir& folder, double target)
+struct MpvSeek {
+    double landed = -1; // seconds from the seek, or -1
+    double cacheEnd = -1; // the demuxer's furthest time when it gave up, or -1
+};
+
+MpvSeek SeekInMpv(const QString& url, const QDir& folder, double target, const QStringList& options = {}, double endFrom = -1)
 {
     const QString script = folder.filePath("seek.lua");
     QFile file(script);
     file.open(QIODevice::WriteOnly);
     file.write(QStringLiteral(R"(
 local t0
+local function seek()
+  if t0 then return end
+  t0 = mp.get_time(); mp.commandv("seek", "%1", "absolute")
+  mp.add_timeout(%3, function()
+    print("CACHEEND " .. (mp.get_property("demuxer-cache-time") or "-1")); mp.command("quit")
+  end)
+end
 mp.register_event("file-loaded", function()
-  mp.add_timeout(1.0, function() t0 = mp.get_time(); mp.commandv("seek", "%1", "absolute") end)
+  mp.add_timeout(1.0, function()
+    if %4 >= 0 then mp.commandv("seek", "%4", "absolute") else seek() end
+  end)
+end)
+mp.observe_property("eof-reached", "bool", function(_, v)
+  if v and %4 >= 0 then mp.add_timeout(1.0, seek) end
 end)
 mp.observe_property("time-pos", "number", function(_, v)
-  if t0 and v and v >= %2 and not mp.get_property_bool("seeking") then
+  if t0 and v and v >= %2 and v <= %5 and not mp.get_property_bool("seeking") then
     print(string.format("LANDED %.3f", mp.get_time() - t0)); mp.command("quit")
   end
 end)
-mp.add_timeout(45, function() mp.command("quit") end)
-)").arg(target).arg(target - 3).toUtf8());
+mp.add_timeout(%6, function() mp.command("quit") end)
+)").arg(target).arg(target - 3).arg(LandWaitSeconds + 5).arg(endFrom).arg(target + 15).arg(LandWaitSeconds + 60).toUtf8());
     file.close();
     QProcess mpv;
-    mpv.start("mpv", {"--no-config", "--vo=null", "--ao=null", "--msg-level=all=no,seek=info", "--script=" + script, url});
-    mpv.waitForFinished(60000);
-    const auto match = QRegularExpression("LANDED ([0-9.]+)").match(QString::fromLocal8Bit(mpv.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+    // Kept open at the end, as Korvalo's movie is.
+    mpv.start("mpv", QStringList{"--no-config", "--vo=null", "--ao=null", "--keep-open=yes", "--msg-level=all=no,seek=info",
+                                 "--script=" + script}
+                         + options + QStringList{url});
+    mpv.waitForFinished((LandWaitSeconds + 70) * 1000);
+    const QString printed = QString::fromLocal8Bit(mpv.readAll());
+    MpvSeek seek;
+    if (const auto match = QRegularExpression("LANDED ([0-9.]+)").match(printed); match.hasMatch())
+        seek.landed = match.captured(1).toDouble();
+    if (const auto match = QRegularExpression("CACHEEND ([0-9.-]+)").match(printed); match.hasMatch())
+        seek.cacheEnd = match.captured(1).toDouble();
+    return seek;
 }
 
 void Print(const char* who, double seconds)
 {
     if (seconds < 0)
-        std::printf("%-8s did not land within 40 s\n", who);
+        std::printf("  %-8s did not land within %d s\n", who, LandWaitSeconds);
     else
-        std::printf("%-8s %6.2f s\n", who, seconds);
+        std::printf("  %-8s %6.2f s\n", who, seconds);
+    std::fflush(stdout);
+}
+
+struct SeekCase {
+    const char* file;
+    const char* title;
+    double target;
+};
+
+void SeekOverHttp(const char* heading, const QStringList& mpvOptions, const QDir& folder,
+                  const std::function<QString(const QString&)>& url)
+{
+    std::printf("%s\n", heading);
+    const SeekCase cases[] = {{"noindex.flv", "60 s file, to 48 s", 48}, {"hour.flv", "1-hour file, to 48:00", 2880}};
+    for (const auto& [file, title, target] : cases) {
+        std::printf(" %s (%.1f MB)\n", title, QFileInfo(folder.filePath(file)).size() / 1e6);
+        Print("Korvalo", SeekInKorvalo(url(file), target));
+        Print("mpv", SeekInMpv(url(file), folder, target, mpvOptions).landed);
+    }
+}
+
+void StallAfterSeek(const NginxServer& server)
+{
+    std::printf("A server that stalls after a seek, 60 s file at 500 kB/s, to 48 s "
+                "(goal: message within 20 s, the window answering throughout)\n");
+    StallingRelay relay(QUrl(server.httpUrl("x")).port());
+    MovieWidget movie(relay.url("noindex.flv"), true);
+    ShowMovie(movie);
+    if (!QTest::qWaitFor([&] { return movie.framesRendered() > 0; }, 15000)) {
+        std::printf("  Korvalo did not start\n");
+        return;
+    }
+    QTest::qWait(1000);
+    relay.stall();
+    StallWatch stalls;
+    const int framesBefore = movie.framesRendered();
+    QElapsedTimer timer;
+    timer.start();
+    movie.seek(48);
+    constexpr int WatchSeconds = 30;
+    const bool told = QTest::qWaitFor([&] { return !movie.message().isEmpty(); }, WatchSeconds * 1000);
+    if (told)
+        std::printf("  Korvalo  message after %.2f s", timer.elapsed() / 1000.0);
+    else
+        std::printf("  Korvalo  no message within %d s (%d frames painted after the seek)", WatchSeconds,
+                    movie.framesRendered() - framesBefore);
+    std::printf("; longest stall of the window %lld ms; %d reads held\n", static_cast<long long>(stalls.longest()),
+                relay.heldReads());
+    std::fflush(stdout);
+}
+
+void SeekOverRtmp(const NginxServer& server, const QDir& folder)
+{
+    std::printf("RTMP video on demand, nginx's RTMP module, 20-minute file, to 16:00 (goal: 3 s)\n");
+    const SeekCase cases[] = {{"vodindex.flv", "with keyframe index", 960}, {"vodnoindex.flv", "without keyframe index", 960}};
+    for (const auto& [file, title, target] : cases) {
+        std::printf(" %s (%.1f MB)\n", title, QFileInfo(folder.filePath(file)).size() / 1e6);
+        const double korvalo = SeekInKorvalo(server.rtmpVodUrl(file), target);
+        Print("Korvalo", korvalo);
+        const MpvSeek mpv = SeekInMpv(server.rtmpVodUrl(file), folder, target);
+        Print("mpv", mpv.landed);
+        if (mpv.landed < 0 && mpv.cacheEnd >= 0)
+            std::printf("  why: asked to seek (NetStream.seek), the server played the file again from its start in real time:\n"
+                        "       %d s after the seek mpv had read up to %.1f s of the file, not 16:00. nginx's RTMP module\n"
+                        "       finds the target only in a keyframe index (keyframes.times and filepositions in the\n"
+                        "       metadata); without one it rewinds to the first tag.\n",
+                        LandWaitSeconds + 4, mpv.cacheEnd);
+        std::fflush(stdout);
+    }
+    std::printf(" with keyframe index, played to its end from 19:55, then to 10:00\n");
+    Print("Korvalo", SeekInKorvalo(server.rtmpVodUrl("vodindex.flv"), 600, 1195));
+    const MpvSeek mpv = SeekInMpv(server.rtmpVodUrl("vodindex.flv"), folder, 600, {}, 1195);
+    Print("mpv", mpv.landed);
+    if (mpv.landed < 0)
+        std::printf("  why: at the end nginx sends NetStream.Play.Stop; it still answers a later NetStream.seek and sends\n"
+                    "       from there, but the player has taken the end of the stream as final (FFmpeg's avio_seek_time,\n"
+                    "       the RTMP seek, clears no end-of-file mark, unlike avio_seek).\n");
     std::fflush(stdout);
 }
 
@@ -124,26 +407,39 @@ void Print(const char* who, double seconds)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    NginxServer server(NginxServer::Options{500, false});
+    QTemporaryDir certificates;
+    if (!certificates.isValid() || !MakeCertificates(certificates.path())) {
+        std::fprintf(stderr, "could not make the test certificates\n");
+        return 1;
+    }
+    // Read by the movie's core when it is made.
+    qputenv("SSL_CERT_FILE", certificates.filePath("ca.pem").toLocal8Bit());
+    NginxServer server(NginxServer::Options{500, true, certificates.filePath("server.pem"), certificates.filePath("server.key")});
     if (!server.error().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));
         return 1;
     }
     const QDir folder(server.folder());
-    if (!MakeClip(folder.filePath("noindex.flv"), {60, "640x360", "800k"})
-        || !MakeHour(folder.filePath("hour.flv"), folder))
+    if (!MakeClip(folder.filePath("noindex.flv"), {60, "640x360", "800k"}) || !MakeMinutes(folder.filePath("hour.flv"), folder, 60)
+        || !MakeMinutes(folder.filePath("vodnoindex.flv"), folder, 20)
+        || !AddKeyframeIndex(folder.filePath("vodnoindex.flv"), folder.filePath("vodindex.flv"))) {
+        std::fprintf(stderr, "could not make the movies\n");
         return 1;
-    std::printf("Seek to 80 %% of an FLV without keyframe index, HTTP at 500 kB/s (goal: 1.5 s)\n");
-    const struct {
-        const char* file;
-        const char* title;
-        double target;
-    } cases[] = {{"noindex.flv", "60 s file, to 48 s", 48}, {"hour.flv", "1-hour file, to 48:00", 2880}};
-    for (const auto& [file, title, target] : cases) {
-        const QString url = server.httpUrl(file);
-        std::printf("%s (%.1f MB)\n", title, QFileInfo(folder.filePath(file)).size() / 1e6);
-        Print("Korvalo", SeekInKorvalo(url, target));
-        Print("mpv", SeekInMpv(url, folder, target));
     }
+    QFile::remove(folder.filePath("oneminute.flv"));
+
+    const QStringList parts = app.arguments().mid(1);
+    const auto runs = [&](const char* part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
+    if (runs("http"))
+        SeekOverHttp("Seek to 80 % of an FLV without keyframe index, HTTP at 500 kB/s (goal: 1.5 s)", {}, folder,
+                 [&](const QString& file) { return server.httpUrl(file); });
+    if (runs("https"))
+        SeekOverHttp("Seek to 80 % of an FLV without keyframe index, HTTPS with a test CA at 500 kB/s (goal: 1.5 s)",
+                 {"--tls-verify=yes", "--tls-ca-file=" + certificates.filePath("ca.pem")}, folder,
+                 [&](const QString& file) { return server.httpsUrl(file); });
+    if (runs("stall"))
+        StallAfterSeek(server);
+    if (runs("rtmp"))
+        SeekOverRtmp(server, folder);
     return 0;
 }

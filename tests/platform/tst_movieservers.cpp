@@ -19,7 +19,7 @@ constexpr int Timeout = 15000;
 } // namespace
 
 // The movie against a real server nobody here wrote: Debian's nginx, serving
-// files with byte ranges and an RTMP live application.
+// files with byte ranges, an RTMP live application and RTMP video on demand.
 class TestMovieServers : public QObject {
     Q_OBJECT
 
@@ -34,6 +34,7 @@ private slots:
     void refusedContentFromNginx();
     void liveStreamWithoutPublisherIsGivenUp();
     void seekWithoutIndexOverSlowServer();
+    void seekInRtmpVideoOnDemand();
 
 private:
     std::unique_ptr<MovieWidget> show(const QString& source);
@@ -174,6 +175,46 @@ void TestMovieServers::seekWithoutIndexOverSlowServer()
         QVERIFY(movie->message().isEmpty());
     }
     // Played from there on, with the movie's own times.
+    movie->togglePause();
+    const double landed = movie->position();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > landed + 1, Timeout);
+}
+
+void TestMovieServers::seekInRtmpVideoOnDemand()
+{
+    // nginx's RTMP module sends a file at the pace it plays, from where it was
+    // asked to: a seek lands soon only when the server is asked to seek
+    // (NetStream.seek), which it finds in the file's keyframe index.
+    QString error;
+    QVERIFY2(!MakeFlvFixture(QDir(m_server->folder()).filePath("vod.flv"),
+                             {FlvCodecs::H264Aac, 240, {160, 120}, "flv", true, 100, true}, &error)
+                  .isEmpty(),
+             qPrintable(error));
+    auto movie = show(m_server->rtmpVodUrl("vod.flv"));
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+
+    const struct {
+        double target;
+        bool paused;
+    } seeks[] = {{200, false}, {120, false}, {170, true}};
+    for (const auto& [target, paused] : seeks) {
+        if (movie->isPaused() != paused)
+            movie->togglePause();
+        QTRY_COMPARE(movie->isPaused(), paused);
+        const int framesBefore = movie->framesRendered();
+        // The server goes on from the first keyframe after the target (ffmpeg
+        // puts one at least every 10 s); played from the start, the target
+        // would take minutes to come.
+        int framesThere = paused ? framesBefore : -1;
+        const auto there = [&] { return movie->position() >= target && movie->position() <= target + 10.5; };
+        movie->seek(target);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (framesThere < 0 && there() && (framesThere = movie->framesRendered(), false))
+                || (framesThere >= 0 && there() && movie->framesRendered() > framesThere),
+            Timeout);
+        QCOMPARE(movie->isPaused(), paused);
+        QVERIFY(movie->message().isEmpty());
+    }
     movie->togglePause();
     const double landed = movie->position();
     QTRY_VERIFY_WITH_TIMEOUT(movie->position() > landed + 1, Timeout);

@@ -39,6 +39,8 @@ QString MakeFlvFixture(const QString& path, const FlvFixtureOptions& options, QS
         arguments += {"-b:v", QStringLiteral("%1k").arg(options.videoKilobits)};
     if (!options.withPicture)
         arguments += "-vn";
+    if (options.keyframeIndex)
+        arguments += {"-flvflags", "add_keyframe_index"};
     arguments += {"-shortest", "-f", options.container, path};
 
     QProcess ffmpeg;

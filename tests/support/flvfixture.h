@@ -21,6 +21,9 @@ struct FlvFixtureOptions {
     bool withPicture = true;
     // The picture's bit rate in kbit/s; 0 leaves it to the encoder.
     int videoKilobits = 0;
+    // An FLV with the keyframe index (times and file positions) in its
+    // metadata, which ffmpeg leaves out unless asked.
+    bool keyframeIndex = false;
 };
 
 // Makes a short FLV of ffmpeg's moving test picture with a tone at path.

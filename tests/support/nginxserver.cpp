@@ -34,6 +34,8 @@ NginxServer::NginxServer(const Options& options)
     }
     m_httpPort = FreePort();
     m_rtmpPort = options.rtmp ? FreePort() : 0;
+    const bool https = !options.certificate.isEmpty() && !options.key.isEmpty();
+    m_httpsPort = https ? FreePort() : 0;
 
     const QString base = m_dir.path();
     // One process, as the test's own user, so it reads the test's files.
@@ -43,14 +45,24 @@ NginxServer::NginxServer(const Options& options)
     config += QStringLiteral("events {}\nhttp {\n  access_log off;\n");
     for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
         config += QStringLiteral("  %1_temp_path %2/www/temp;\n").arg(QLatin1String(temp), base);
+    const QString rate = options.rateLimitKilobytes > 0 ? QStringLiteral(" limit_rate %1k;").arg(options.rateLimitKilobytes)
+                                                        : QString();
     config += QStringLiteral("  types { video/x-flv flv; video/mp4 mp4 f4v; }\n"
-                             "  server { listen 127.0.0.1:%1; root %2/www;%3 }\n}\n")
+                             "  server { listen 127.0.0.1:%1; root %2/www;%3 }\n")
                   .arg(m_httpPort)
-                  .arg(base)
-                  .arg(options.rateLimitKilobytes > 0 ? QStringLiteral(" limit_rate %1k;").arg(options.rateLimitKilobytes)
-                                                      : QString());
+                  .arg(base, rate);
+    if (https)
+        config += QStringLiteral("  server { listen 127.0.0.1:%1 ssl; root %2/www;%3\n"
+                                 "    ssl_certificate %4; ssl_certificate_key %5; }\n")
+                      .arg(m_httpsPort)
+                      .arg(base, rate, options.certificate, options.key);
+    config += QStringLiteral("}\n");
     if (options.rtmp)
-        config += QStringLiteral("rtmp { server { listen 127.0.0.1:%1; application live { live on; } } }\n").arg(m_rtmpPort);
+        config += QStringLiteral("rtmp { server { listen 127.0.0.1:%1;\n"
+                                 "  application live { live on; }\n"
+                                 "  application vod { play %2/www; } } }\n")
+                      .arg(m_rtmpPort)
+                      .arg(base);
     QFile file(base + QStringLiteral("/nginx.conf"));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
         m_error = QStringLiteral("cannot write nginx.conf");
@@ -67,7 +79,7 @@ NginxServer::NginxServer(const Options& options)
     }
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
-        if (Accepts(m_httpPort) && (!options.rtmp || Accepts(m_rtmpPort)))
+        if (Accepts(m_httpPort) && (!options.rtmp || Accepts(m_rtmpPort)) && (!https || Accepts(m_httpsPort)))
             return;
         // Until the next look, or until nginx gives up.
         m_process->waitForFinished(50);
@@ -97,7 +109,17 @@ QString NginxServer::httpUrl(const QString& name) const
     return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_httpPort).arg(name);
 }
 
+QString NginxServer::httpsUrl(const QString& name) const
+{
+    return QStringLiteral("https://127.0.0.1:%1/%2").arg(m_httpsPort).arg(name);
+}
+
 QString NginxServer::rtmpUrl(const QString& stream) const
 {
     return QStringLiteral("rtmp://127.0.0.1:%1/live/%2").arg(m_rtmpPort).arg(stream);
+}
+
+QString NginxServer::rtmpVodUrl(const QString& name) const
+{
+    return QStringLiteral("rtmp://127.0.0.1:%1/vod/%2").arg(m_rtmpPort).arg(name);
 }
