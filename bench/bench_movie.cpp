@@ -40,9 +40,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <spawn.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -350,6 +352,9 @@ QString Ratio(double ours, double theirs)
 
 int main(int argc, char* argv[])
 {
+    // The movie's child sets up memory as the program's start-up does.
+    if (argc == 4 && std::string_view(argv[1]) == "--play")
+        mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     const int seconds = EnvInt("SECONDS", 10);
     const QStringList arguments = QApplication::arguments();
