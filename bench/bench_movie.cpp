@@ -539,20 +539,23 @@ int main(int argc, char* argv[])
         for (int o = 0; o < firstPeer; ++o) {
             if (!cpu.count(o))
                 continue;
-            QString line = QStringLiteral("  %1: CPU <= best peer (%2 <= %3): %4; memory <= mpv (%5 <= %6 MB): %7")
-                               .arg(players[o].name)
-                               .arg(cpu[o], 0, 'f', 2)
-                               .arg(bestPeer, 0, 'f', 2)
-                               .arg(peers ? (cpu[o] <= bestPeer ? "met" : "NOT met") : "-")
-                               .arg(memory[o], 0, 'f', 1)
-                               .arg(cpu.count(mpvIndex) ? memory[mpvIndex] : -1, 0, 'f', 1)
-                               .arg(cpu.count(mpvIndex) ? (memory[o] <= memory[mpvIndex] ? "met" : "NOT met") : "-");
+            QString line = QStringLiteral("  %1:").arg(players[o].name);
+            if (peers)
+                line += QStringLiteral(" CPU <= best peer (%1 <= %2): %3;")
+                            .arg(cpu[o], 0, 'f', 2)
+                            .arg(bestPeer, 0, 'f', 2)
+                            .arg(cpu[o] <= bestPeer ? "met" : "NOT met");
+            if (cpu.count(mpvIndex))
+                line += QStringLiteral(" memory <= mpv (%1 <= %2 MB): %3;")
+                            .arg(memory[o], 0, 'f', 1)
+                            .arg(memory[mpvIndex], 0, 'f', 1)
+                            .arg(memory[o] <= memory[mpvIndex] ? "met" : "NOT met");
             if (players[o].program)
                 line += afterPause.count(o)
-                    ? QStringLiteral("; first frame <= 100 ms after the pause (%1 ms): %2")
+                    ? QStringLiteral(" first frame <= 100 ms after the pause (%1 ms): %2")
                           .arg(afterPause[o], 0, 'f', 0)
                           .arg(afterPause[o] <= 100 ? "met" : "NOT met")
-                    : QStringLiteral("; first frame after the pause: not measured");
+                    : QStringLiteral(" first frame after the pause: not measured");
             goals.push_back(line);
         }
     }
