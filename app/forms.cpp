@@ -16,13 +16,15 @@ TCaptureForm* CaptureForm = nullptr;
 void CreateForms()
 {
     MainForm = new TMainForm;
-    MainForm->FormCreate(CommandLineArgument(1));
     // The modal windows belong to the main window, so they stay above it, and
-    // each hands itself over to it.
+    // each hands itself over to it. They are made before its start-up, which
+    // may play a file after a pause: made after it, they would hold up the
+    // movie's first frame.
     URLForm = new TURLForm(*MainForm);
     AboutForm = new TAboutForm(*MainForm);
     FullScreenForm = new TFullScreenForm(*MainForm);
     CaptureForm = new TCaptureForm(*MainForm);
+    MainForm->FormCreate(CommandLineArgument(1));
 }
 
 void DestroyForms()

@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -21,6 +22,9 @@ int main(int argc, char* argv[])
         std::fputs(information->c_str(), stdout);
         return 0;
     }
+    // libmpv's many threads would each keep an allocation arena of their own,
+    // holding freed frames and packets: two arenas hold several MB less.
+    mallopt(M_ARENA_MAX, 2);
     AvoidAutolaunchedSessionBus();
     // After the bus is settled, which looks in the session's own runtime folder.
     ProvideRuntimeFolder();

@@ -1,20 +1,25 @@
 // Plays three FLV fixtures (made here with ffmpeg) in a 500 x 375 picture, and
-// the 1280x720 one at full-screen size (1920 x 1080), in Korvalo's movie beside
-// `mpv --vo=x11`, VLC (`cvlc`) and, when its source is given, the minimal
-// Qt + libmpv client that is the cost floor. All players run in one
-// interleaved series; each prints CPU (the player plus the X server), peak
-// memory, dropped frames and launch to first frame, medians of the runs, with
-// Korvalo's ratio to each. Also times Korvalo itself from launch to the first
-// frame of a file named on its command line.
+// the 1280x720 one at full-screen size (1920 x 1080), in Korvalo's movie widget
+// and in the whole `korvalo` program (the file on its command line, in its main
+// window), beside `mpv --vo=x11`, VLC (`cvlc`) and, when its source is given,
+// the minimal Qt + libmpv client that is the cost floor. All players run in one
+// interleaved series; each prints CPU (the player's process and its children,
+// plus the X server), peak memory, dropped frames and launch to first frame,
+// medians of the runs, with the ratio of each of Korvalo's rows to it. The
+// program's first frame is also timed from the end of its designed pause
+// (marked by a preloaded library); the program plays for SECONDS from its first
+// frame, start-up included in its CPU, then is asked to close.
 //
-// With --launch-only, only that last figure.
+// With --launch-only, only the program's first frame, on one fixture.
 // Run it under an X server of at least 1920 x 1100, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench_movie
 // Environment: RUNS (default 5), SECONDS (of playback, default 10),
 // FLOOR_SOURCE (path of the floor client's mpvclient.cpp, built here),
-// KORVALO (the korvalo binary to time, default the one built beside this).
-// Goals: CPU at most 1.1x the floor's for every fixture, 1.05x at full-screen
-// size with no more drops; at most the best peer's for H.264.
+// KORVALO (the korvalo binary to time, default the one built beside this),
+// BEFORE (a build folder of an earlier version: its korvalo and
+// bench/bench_movie are timed too, interleaved, for before/after figures).
+// Goals, printed with met or not: CPU at most the best peer's, peak memory at
+// most mpv's, the program's first frame within 100 ms of the pause's end.
 #include "platform/movie/moviewidget.h"
 
 #include <QApplication>
@@ -35,9 +40,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <spawn.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,7 +101,26 @@ struct Figures {
     double peakMegabytes = 0;
     int dropped = -1;
     double firstFrameMs = -1;
+    // The first frame after the designed pause's end (below 0: shown during it).
+    std::optional<double> afterPauseMs;
 };
+
+// How a player is run and stopped.
+struct Launch {
+    QStringList command;
+    QStringList environment; // NAME=value added to this process's
+    // When above 0, the player is asked to close (SIGTERM) this long after its
+    // first frame; otherwise it stops by itself.
+    int stopAfterSeconds = 0;
+    QString pauseMarkFile; // written by the preloaded pause marker, if any
+};
+
+Launch Command(QStringList command)
+{
+    Launch launch;
+    launch.command = std::move(command);
+    return launch;
+}
 
 double CpuSeconds(const rusage& usage)
 {
@@ -152,19 +178,34 @@ bool PictureShownAt(QPoint centre)
     return lit > square.width() * square.height() / 2;
 }
 
-// Runs command to its end; the figures are its own (wait4 counts only what it
-// waited for), the X server's CPU in the meantime, and the first time the
-// picture showed at pictureCentre. Its output goes to outputFile.
-std::optional<Figures> Measure(const QStringList& command, QPoint pictureCentre, const QString& outputFile,
+std::vector<char*> Pointers(std::vector<QByteArray>& bytes)
+{
+    std::vector<char*> pointers;
+    for (QByteArray& item : bytes)
+        pointers.push_back(item.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Runs a player to its end; the figures are its own and its waited-for
+// children's (wait4), the X server's CPU in the meantime, and the first time
+// the picture showed at pictureCentre. Its output goes to outputFile.
+std::optional<Figures> Measure(const Launch& launch, QPoint pictureCentre, const QString& outputFile,
                                int timeLimitSeconds)
 {
+    const QStringList& command = launch.command;
     std::vector<QByteArray> bytes;
     for (const QString& argument : command)
         bytes.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& argument : bytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(bytes);
+    std::vector<QByteArray> environmentBytes;
+    for (char** variable = environ; *variable; ++variable)
+        environmentBytes.emplace_back(*variable);
+    for (const QString& variable : launch.environment)
+        environmentBytes.push_back(variable.toLocal8Bit());
+    std::vector<char*> environment = Pointers(environmentBytes);
+    if (!launch.pauseMarkFile.isEmpty())
+        QFile::remove(launch.pauseMarkFile);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -176,7 +217,7 @@ std::optional<Figures> Measure(const QStringList& command, QPoint pictureCentre,
     const double serverBefore = ProcessCpuSeconds(server);
     const double start = MonotonicMs();
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return std::nullopt;
@@ -186,16 +227,29 @@ std::optional<Figures> Measure(const QStringList& command, QPoint pictureCentre,
     rusage usage{};
     long peak = 0;
     pid_t waited = 0;
+    bool asked = false;
     while ((waited = wait4(pid, &status, WNOHANG, &usage)) == 0) {
         peak = std::max(peak, PeakKilobytes(pid));
+        const double now = MonotonicMs();
         if (figures.firstFrameMs < 0 && PictureShownAt(pictureCentre))
-            figures.firstFrameMs = MonotonicMs() - start;
-        if (MonotonicMs() - start > timeLimitSeconds * 1000.0)
+            figures.firstFrameMs = now - start;
+        if (launch.stopAfterSeconds > 0 && !asked && figures.firstFrameMs >= 0
+            && now - start > figures.firstFrameMs + launch.stopAfterSeconds * 1000.0) {
+            kill(pid, SIGTERM);
+            asked = true;
+        }
+        if (now - start > timeLimitSeconds * 1000.0)
             kill(pid, SIGKILL);
         usleep(figures.firstFrameMs < 0 ? 5000 : 50000);
     }
     if (waited != pid || !WIFEXITED(status))
         return std::nullopt;
+    QFile marks(launch.pauseMarkFile);
+    if (figures.firstFrameMs >= 0 && !launch.pauseMarkFile.isEmpty() && marks.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = marks.readAll().trimmed().split('\n');
+        if (!lines.value(0).isEmpty())
+            figures.afterPauseMs = figures.firstFrameMs - (lines.first().toDouble() - start);
+    }
     figures.cpuSeconds = CpuSeconds(usage) + ProcessCpuSeconds(server) - serverBefore;
     figures.peakMegabytes = double(peak) / 1024;
 
@@ -222,7 +276,10 @@ struct Fixture {
 
 struct Player {
     QString name;
-    std::function<QStringList(const Fixture&)> command;
+    // An empty command: the player does not play this fixture.
+    std::function<Launch(const Fixture&)> launch;
+    bool ours = false; // one of Korvalo's rows, held to the goals
+    bool program = false; // the whole korvalo program, timed from its pause too
 };
 
 bool MakeClip(const QString& path, const char* size, bool sorenson)
@@ -295,6 +352,9 @@ QString Ratio(double ours, double theirs)
 
 int main(int argc, char* argv[])
 {
+    // The movie's child sets up memory as the program's start-up does.
+    if (argc == 4 && std::string_view(argv[1]) == "--play")
+        mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     const int seconds = EnvInt("SECONDS", 10);
     const QStringList arguments = QApplication::arguments();
@@ -341,14 +401,47 @@ int main(int argc, char* argv[])
     }
     auto size = [](const Fixture& fixture) { return QStringLiteral("%1x%2").arg(fixture.picture.width()).arg(fixture.picture.height()); };
 
+    // The program's main window is centred; its picture's centre is 86 px left
+    // of the screen's centre and, below a menu bar of about 22 px, 9 px higher.
+    const QPoint programCentre(screen.width() / 2 - 86, screen.height() / 2 - 9);
+    const QString home = dir.filePath("home");
+    QDir().mkpath(home);
+    const QString pauseMarker = QApplication::applicationDirPath() + "/libbench_pausemark.so";
+    const QString pauseMarks = dir.filePath("pause.txt");
+    // Only the main window's picture: the program has no command line for full screen.
+    auto programLaunch = [&](const QString& korvalo) {
+        return [&, korvalo](const Fixture& fixture) {
+            if (fixture.picture != QSize(500, 375))
+                return Launch();
+            QStringList environment = {"HOME=" + home};
+            if (QFile::exists(pauseMarker))
+                environment << "LD_PRELOAD=" + pauseMarker << "PAUSE_MARK_FILE=" + pauseMarks;
+            Launch launch = Command({korvalo, fixture.file});
+            launch.environment = environment;
+            launch.stopAfterSeconds = seconds;
+            if (QFile::exists(pauseMarker))
+                launch.pauseMarkFile = pauseMarks;
+            return launch;
+        };
+    };
+    auto widgetLaunch = [&](const QString& bench) {
+        return [&, bench](const Fixture& fixture) { return Command({bench, "--play", fixture.file, size(fixture)}); };
+    };
+    const QString korvalo = qEnvironmentVariable("KORVALO", QApplication::applicationDirPath() + "/../korvalo");
+    const QString before = qEnvironmentVariable("BEFORE");
+
     std::vector<Player> players;
-    players.push_back({"Korvalo", [&](const Fixture& fixture) {
-                           return QStringList{QApplication::applicationFilePath(), "--play", fixture.file, size(fixture)};
-                       }});
+    players.push_back({"Korvalo", widgetLaunch(QApplication::applicationFilePath()), true});
+    if (!before.isEmpty())
+        players.push_back({"Korvalo-", widgetLaunch(before + "/bench/bench_movie"), true});
+    players.push_back({"program", programLaunch(korvalo), true, true});
+    if (!before.isEmpty())
+        players.push_back({"program-", programLaunch(before + "/korvalo"), true, true});
+    const int firstPeer = int(players.size());
     players.push_back({"mpv", [&](const Fixture& fixture) {
-                           return QStringList{"mpv", "--no-config", "--really-quiet", "--ao=null", "--vo=x11", "--hwdec=no",
-                                              QStringLiteral("--geometry=%1+0+0").arg(size(fixture)), "--no-border",
-                                              "--length=" + length, "--script=" + dropScript, fixture.file};
+                           return Command({"mpv", "--no-config", "--really-quiet", "--ao=null", "--vo=x11", "--hwdec=no",
+                                          QStringLiteral("--geometry=%1+0+0").arg(size(fixture)), "--no-border",
+                                          "--length=" + length, "--script=" + dropScript, fixture.file});
                        }});
     const QStringList unprivileged = AsUnprivileged(dir.path());
     // VLC draws through its X11 output, as mpv does here: its default OpenGL
@@ -357,29 +450,37 @@ int main(int argc, char* argv[])
     players.push_back({"VLC", [&](const Fixture& fixture) {
                            const double zoom = std::min(double(fixture.picture.width()) / fixture.video.width(),
                                                         double(fixture.picture.height()) / fixture.video.height());
-                           return unprivileged + QStringList{"cvlc", "--verbose=1", "--no-osd", "--aout=dummy", "--vout=xcb_x11",
-                                                             "--no-video-deco", "--no-embedded-video", "--video-x=0", "--video-y=0",
-                                                             "--zoom=" + QString::number(zoom, 'f', 6),
-                                                             "--run-time=" + length, "--play-and-exit", fixture.file};
+                           return Command(unprivileged + QStringList{"cvlc", "--verbose=1", "--no-osd", "--aout=dummy", "--vout=xcb_x11",
+                                                                    "--no-video-deco", "--no-embedded-video", "--video-x=0", "--video-y=0",
+                                                                    "--zoom=" + QString::number(zoom, 'f', 6),
+                                                                    "--run-time=" + length, "--play-and-exit", fixture.file});
                        }});
     const QString floor = BuildFloor(qEnvironmentVariable("FLOOR_SOURCE"), dir.path());
     if (!floor.isEmpty()) {
         players.push_back({"floor", [&](const Fixture& fixture) {
-                               return QStringList{floor, "--block=0", "--length=" + length, "--script=" + dropScript,
-                                                  "--video=" + size(fixture),
-                                                  QStringLiteral("--window=%1x%2").arg(fixture.picture.width()).arg(fixture.picture.height() + BarHeight),
-                                                  fixture.file};
+                               return Command({floor, "--block=0", "--length=" + length, "--script=" + dropScript,
+                                              "--video=" + size(fixture),
+                                              QStringLiteral("--window=%1x%2").arg(fixture.picture.width()).arg(fixture.picture.height() + BarHeight),
+                                              fixture.file});
                            }});
     }
+    const int mpvIndex = firstPeer;
+    const int vlcIndex = firstPeer + 1;
 
     // results[fixture][player] = the runs' figures.
     std::map<int, std::map<int, std::vector<Figures>>> results;
-    for (int run = 0; run < (launchOnly ? 0 : runs); ++run) {
+    for (int run = 0; run < runs; ++run) {
         for (int f = 0; f < int(fixtures.size()); ++f) {
             for (int p = 0; p < int(players.size()); ++p) {
-                const QPoint centre(fixtures[f].picture.width() / 2, fixtures[f].picture.height() / 2);
-                const std::optional<Figures> figures =
-                    Measure(players[p].command(fixtures[f]), centre, dir.filePath("output.txt"), seconds + 30);
+                if (launchOnly && (!players[p].program || f != 1))
+                    continue;
+                const Launch launch = players[p].launch(fixtures[f]);
+                if (launch.command.isEmpty())
+                    continue;
+                const QPoint centre = players[p].program
+                    ? programCentre
+                    : QPoint(fixtures[f].picture.width() / 2, fixtures[f].picture.height() / 2);
+                const std::optional<Figures> figures = Measure(launch, centre, dir.filePath("output.txt"), seconds + 30);
                 if (figures)
                     results[f][p].push_back(*figures);
                 else
@@ -389,14 +490,22 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "run %d of %d done\n", run + 1, runs);
     }
 
-    if (!launchOnly)
-        std::printf("%d s of playback, median of %d interleaved runs; CPU = player + X server\n", seconds, runs);
-    for (int f = 0; f < (launchOnly ? 0 : int(fixtures.size())); ++f) {
+    std::printf("%d s of playback, median of %d interleaved runs; CPU = player (and its children) + X server\n",
+                seconds, runs);
+    std::printf("program: the korvalo binary with the file on its command line, start-up included;"
+                " \"after pause\": its first frame after the designed pause's end\n");
+    std::vector<QString> goals;
+    for (int f = 0; f < int(fixtures.size()); ++f) {
+        if (results[f].empty())
+            continue;
         std::printf("\n%s, picture %dx%d\n", fixtures[f].name, fixtures[f].picture.width(), fixtures[f].picture.height());
-        std::printf("  %-8s %9s %9s %8s %13s %15s\n", "", "CPU s", "peak MB", "dropped", "first frame", "Korvalo / it");
-        std::map<int, double> cpu;
+        std::printf("  %-9s %7s %8s %8s %12s %12s   %s\n", "", "CPU s", "peak MB", "dropped", "first frame", "after pause",
+                    "CPU ratio of Korvalo, program to it");
+        std::map<int, double> cpu, memory, afterPause;
         for (int p = 0; p < int(players.size()); ++p) {
-            std::vector<double> c, m, d, t;
+            if (results[f][p].empty())
+                continue;
+            std::vector<double> c, m, d, t, a;
             for (const Figures& figures : results[f][p]) {
                 c.push_back(figures.cpuSeconds);
                 m.push_back(figures.peakMegabytes);
@@ -404,38 +513,55 @@ int main(int argc, char* argv[])
                     d.push_back(figures.dropped);
                 if (figures.firstFrameMs >= 0)
                     t.push_back(figures.firstFrameMs);
+                if (figures.afterPauseMs)
+                    a.push_back(*figures.afterPauseMs);
             }
             cpu[p] = Median(c);
+            memory[p] = Median(m);
+            if (!a.empty())
+                afterPause[p] = Median(a);
             const QString dropped = d.empty() ? "-" : QString::number(Median(d), 'f', 0);
             const QString first = t.empty() ? "-" : QString::number(Median(t), 'f', 0) + " ms";
-            std::printf("  %-8s %9.2f %9.1f %8s %13s %15s\n", qPrintable(players[p].name), cpu[p], Median(m),
-                        qPrintable(dropped), qPrintable(first), p == 0 ? "" : qPrintable(Ratio(cpu[0], cpu[p]) + " (CPU)"));
+            const QString after = a.empty() ? "-" : QString::number(Median(a), 'f', 0) + " ms";
+            QString ratios;
+            if (!players[p].ours) {
+                for (int o = 0; o < firstPeer; ++o) {
+                    if (cpu.count(o))
+                        ratios += QStringLiteral("%1 %2  ").arg(players[o].name, Ratio(cpu[o], cpu[p]));
+                }
+            }
+            std::printf("  %-9s %7.2f %8.1f %8s %12s %12s   %s\n", qPrintable(players[p].name), cpu[p], memory[p],
+                        qPrintable(dropped), qPrintable(first), qPrintable(after), qPrintable(ratios));
+        }
+        const bool peers = cpu.count(mpvIndex) && cpu.count(vlcIndex);
+        const double bestPeer = peers ? std::min(cpu[mpvIndex], cpu[vlcIndex]) : -1;
+        goals.push_back(QString::fromLatin1(fixtures[f].name));
+        for (int o = 0; o < firstPeer; ++o) {
+            if (!cpu.count(o))
+                continue;
+            QString line = QStringLiteral("  %1:").arg(players[o].name);
+            if (peers)
+                line += QStringLiteral(" CPU <= best peer (%1 <= %2): %3;")
+                            .arg(cpu[o], 0, 'f', 2)
+                            .arg(bestPeer, 0, 'f', 2)
+                            .arg(cpu[o] <= bestPeer ? "met" : "NOT met");
+            if (cpu.count(mpvIndex))
+                line += QStringLiteral(" memory <= mpv (%1 <= %2 MB): %3;")
+                            .arg(memory[o], 0, 'f', 1)
+                            .arg(memory[mpvIndex], 0, 'f', 1)
+                            .arg(memory[o] <= memory[mpvIndex] ? "met" : "NOT met");
+            if (players[o].program)
+                line += afterPause.count(o)
+                    ? QStringLiteral(" first frame <= 100 ms after the pause (%1 ms): %2")
+                          .arg(afterPause[o], 0, 'f', 0)
+                          .arg(afterPause[o] <= 100 ? "met" : "NOT met")
+                    : QStringLiteral(" first frame after the pause: not measured");
+            goals.push_back(line);
         }
     }
-    if (!launchOnly)
-        std::printf("\nGoals: CPU <= 1.1 x floor per fixture, <= 1.05 x floor at full-screen size with no more drops;"
-                " H.264 at or below the best peer.\n");
-
-    // Korvalo itself, a file on its command line: launch to first frame, of which
-    // 500 ms are the designed pause before the page is written.
-    const QString korvalo = qEnvironmentVariable("KORVALO", QApplication::applicationDirPath() + "/../korvalo");
-    if (QFile::exists(korvalo)) {
-        std::vector<double> firstFrames;
-        const QString home = dir.filePath("home");
-        QDir().mkpath(home);
-        qputenv("HOME", home.toLocal8Bit());
-        for (int run = 0; run < runs; ++run) {
-            // The main window is centred; its picture's centre is 86 px left of the
-            // screen's centre and, below a menu bar of about 22 px, 9 px higher.
-            const QPoint centre(screen.width() / 2 - 86, screen.height() / 2 - 9);
-            const std::optional<Figures> figures =
-                Measure({"timeout", "-s", "INT", "4", korvalo, fixtures[1].file}, centre, dir.filePath("korvalo.txt"), 10);
-            if (figures && figures->firstFrameMs >= 0)
-                firstFrames.push_back(figures->firstFrameMs);
-        }
-        const double first = Median(firstFrames);
-        std::printf("korvalo FILE: launch to first frame %.0f ms, %.0f ms outside the 500 ms pause (goal <= 250 ms)\n",
-                    first, first - 500);
-    }
+    std::printf("\nGoals (CPU at or below the best peer, peak memory at or below mpv's, the program's first frame"
+                " within 100 ms after the pause):\n");
+    for (const QString& goal : goals)
+        std::printf("%s\n", qPrintable(goal));
     return 0;
 }
