@@ -53,6 +53,9 @@ void CheckTag(QByteArrayView bytes, const FlvTag& tag, qint64 at)
 
 void CheckHeader(QByteArrayView bytes)
 {
+    // More bytes wanted means more than there are, and never without bound.
+    const qint64 wanted = FlvHeaderBytesWanted(bytes);
+    FUZZ_CHECK(wanted == 0 || (wanted > bytes.size() && wanted <= 4 * 1024 * 1024));
     const std::optional<FlvHeader> header = ReadFlvHeader(bytes);
     if (!header)
         return;

@@ -1,5 +1,7 @@
 #include "platform/flv/flvtagscan.h"
 
+#include <algorithm>
+
 namespace {
 
 enum TagType : quint8 { Audio = 8, Video = 9, Script = 18 };
@@ -187,33 +189,99 @@ bool ListsKeyframes(QByteArrayView data)
     return lists;
 }
 
-} // namespace
+// Codec configuration is looked for this far into the media at most: a stream
+// the file header announces but that has no tag by then is taken to be absent.
+constexpr qint64 ConfigurationWithinMs = 1000;
+// The header read gives up past this, whatever the file holds.
+constexpr qint64 MostHeaderBytes = 4 * 1024 * 1024;
+// Reading on a few bytes at a time would cost a request each.
+constexpr qint64 LeastHeaderReadOn = 32 * 1024;
 
-std::optional<FlvHeader> ReadFlvHeader(QByteArrayView bytes)
+enum Stream { VideoStream, AudioStream };
+
+struct HeaderWalk {
+    std::optional<FlvHeader> header;
+    // Where the walk stopped for want of bytes, or -1 where the tags broke
+    // off or were all read.
+    qint64 cutAt = -1;
+    // Per stream: a tag of it seen; its codec needs configuration; configuration seen.
+    bool streamSeen[2] = {};
+    bool needsConfiguration[2] = {};
+    bool configured[2] = {};
+    bool announced[2] = {};
+    // The tag cut off is one the header would keep.
+    bool cutTagKept = false;
+    qint64 lastMediaTimeMs = 0;
+};
+
+HeaderWalk WalkHeader(QByteArrayView bytes)
 {
+    HeaderWalk walk;
     if (bytes.size() < FileHeaderSize || !bytes.startsWith("FLV"))
-        return std::nullopt;
+        return walk;
     const qint64 fileHeaderSize = BigEndian(bytes, 5, 4);
-    if (fileHeaderSize < FileHeaderSize || fileHeaderSize > bytes.size())
-        return std::nullopt;
+    if (fileHeaderSize < FileHeaderSize)
+        return walk;
+    if (fileHeaderSize > bytes.size()) {
+        walk.cutAt = fileHeaderSize;
+        return walk;
+    }
+    const quint8 flags = quint8(bytes[4]);
+    walk.announced[VideoStream] = flags & 0x01;
+    walk.announced[AudioStream] = flags & 0x04;
 
     FlvHeader header;
     // The field before the first tag is always 0.
     header.bytes = bytes.first(fileHeaderSize).toByteArray() + QByteArray(PreviousSizeField, '\0');
     bool seen[3] = {};
-    for (std::optional<FlvTag> tag = WholeTagAt(bytes, fileHeaderSize + PreviousSizeField); tag; tag = WholeTagAt(bytes, tag->end())) {
-        const Kind kind = KindOf(bytes, *tag);
-        if (kind == Kind::Media) {
-            if (header.mediaOffset == 0) {
-                header.mediaOffset = tag->offset;
-                header.firstTimeMs = tag->timeMs;
-            }
-            continue;
+    qint64 at = fileHeaderSize + PreviousSizeField;
+    for (;;) {
+        // The flags after a tag's header tell its kind.
+        const std::optional<FlvTag> start = TagHeaderAt(bytes, at);
+        if (!start || at + TagHeaderSize + 2 > bytes.size()) {
+            if (at + TagHeaderSize + 2 > bytes.size())
+                walk.cutAt = at;
+            break;
         }
+        const quint8 type = quint8(bytes[at]);
+        const quint8 tagFlags = quint8(bytes[at + TagHeaderSize]);
+        const std::optional<FlvTag> tag = WholeTagAt(bytes, at);
+        const bool cut = start->end() > bytes.size();
+        if (!tag && !cut)
+            break;
+        const Kind kind = KindOf(bytes, *start);
+        bool& kindSeen = seen[int(kind)];
         // Before the first picture or sound every such tag is kept; after it, only
         // configuration of a kind not yet seen.
-        bool& kindSeen = seen[int(kind)];
-        if (header.mediaOffset != 0 && (kind == Kind::Script || kindSeen))
+        const bool kept = kind != Kind::Media && !(header.mediaOffset != 0 && (kind == Kind::Script || kindSeen));
+        if (cut && kind != Kind::Media) {
+            walk.cutAt = at;
+            walk.cutTagKept = kept;
+            break;
+        }
+        if (type != Script) {
+            const Stream stream = type == Video ? VideoStream : AudioStream;
+            walk.streamSeen[stream] = true;
+            if (kind == Kind::Media)
+                walk.needsConfiguration[stream] = stream == VideoStream ? (tagFlags & 0x0f) == 7 : (tagFlags >> 4) == 10;
+            else
+                walk.configured[stream] = true;
+        }
+        // Pictures and sound are passed over by their size alone, so a large
+        // first picture needs no reading.
+        if (kind == Kind::Media) {
+            if (header.mediaOffset == 0) {
+                header.mediaOffset = start->offset;
+                header.firstTimeMs = start->timeMs;
+            }
+            walk.lastMediaTimeMs = start->timeMs;
+        }
+        if (cut) {
+            walk.cutAt = at;
+            break;
+        }
+        at = tag->end();
+        if (!kept)
             continue;
         kindSeen = true;
         const QByteArrayView tagBytes = bytes.sliced(tag->offset, tag->size);
@@ -221,9 +289,41 @@ std::optional<FlvHeader> ReadFlvHeader(QByteArrayView bytes)
             header.hasKeyframeIndex = true;
         header.bytes += tagBytes;
     }
-    if (header.mediaOffset == 0)
-        return std::nullopt;
-    return header;
+    if (header.mediaOffset != 0)
+        walk.header = std::move(header);
+    return walk;
+}
+
+} // namespace
+
+std::optional<FlvHeader> ReadFlvHeader(QByteArrayView bytes)
+{
+    return WalkHeader(bytes).header;
+}
+
+qint64 FlvHeaderBytesWanted(QByteArrayView bytes)
+{
+    const HeaderWalk walk = WalkHeader(bytes);
+    if (walk.cutAt < 0 || bytes.size() >= MostHeaderBytes)
+        return 0;
+    if (walk.header) {
+        // An index makes the header read needless.
+        if (walk.header->hasKeyframeIndex)
+            return 0;
+        bool complete = !walk.cutTagKept;
+        const bool lookedFarEnough = walk.lastMediaTimeMs - walk.header->firstTimeMs > ConfigurationWithinMs;
+        for (const Stream stream : {VideoStream, AudioStream}) {
+            if (walk.needsConfiguration[stream] && !walk.configured[stream])
+                complete = false;
+            if (walk.announced[stream] && !walk.streamSeen[stream] && !lookedFarEnough)
+                complete = false;
+        }
+        if (complete)
+            return 0;
+    }
+    const std::optional<FlvTag> cutTag = TagHeaderAt(bytes, walk.cutAt);
+    const qint64 cutTagEnd = cutTag ? cutTag->end() : walk.cutAt;
+    return std::min(MostHeaderBytes, std::max(cutTagEnd + TagHeaderSize + 2, bytes.size() + LeastHeaderReadOn));
 }
 
 std::vector<FlvTag> ScanFlvTags(QByteArrayView bytes, qint64 offset)

@@ -29,9 +29,16 @@ struct FlvHeader {
 };
 
 // Reads the header from a file's first bytes; nothing when they are not an FLV
-// or end before its first tag of pictures or sound. Codec configuration found
-// further on in the bytes is taken too, as some writers put it there.
+// or end before the header of its first tag of pictures or sound. Codec
+// configuration found further on in the bytes is taken too, as some writers
+// put it there.
 std::optional<FlvHeader> ReadFlvHeader(QByteArrayView bytes);
+// How many bytes from a file's start ReadFlvHeader wants, given its first
+// `bytes`: 0 when they suffice or can be no FLV header, else more than
+// bytes.size(), never past a few megabytes. More are wanted while the header
+// has not reached its first picture or sound, or a stream the file announces
+// is missing its codec configuration near the start.
+qint64 FlvHeaderBytesWanted(QByteArrayView bytes);
 
 // The whole tags found in bytes read from `offset` of an FLV file, in file
 // order. The first is where a chain of tags begins whose PreviousTagSize fields

@@ -18,6 +18,10 @@ private slots:
     void notAHeader_data();
     void notAHeader();
     void configurationAfterFirstPicture();
+    void largeFirstPicture();
+    void bytesWanted_data();
+    void bytesWanted();
+    void readingOnUntilConfigured();
     void scanFindsEveryWholeTag_data();
     void scanFindsEveryWholeTag();
     void scanStopsWhereTheChainBreaks();
@@ -88,6 +92,94 @@ void TestFlvTagScan::configurationAfterFirstPicture()
     QVERIFY(header);
     QCOMPARE(header->mediaOffset, qint64(start.size()));
     QCOMPARE(header->bytes, start + AacConfiguration());
+}
+
+namespace {
+
+// An H.264 keyframe as large as an HD recording's first one often is.
+QByteArray LargeKeyframe(qint64 timeMs)
+{
+    return Tag(9, timeMs, "\x17\x01" + QByteArray(152 * 1024, 'k'));
+}
+
+QByteArray AacSound(qint64 timeMs)
+{
+    return Tag(8, timeMs, "\xaf\x01snd");
+}
+
+} // namespace
+
+void TestFlvTagScan::largeFirstPicture()
+{
+    // Only the picture's tag header is in the first bytes read.
+    const QByteArray start = FileHeader() + Metadata(false) + AvcConfiguration() + AacConfiguration();
+    const QByteArray bytes = (start + LargeKeyframe(0)).first(32 * 1024);
+    const std::optional<FlvHeader> header = ReadFlvHeader(bytes);
+    QVERIFY(header);
+    QCOMPARE(header->bytes, start);
+    QCOMPARE(header->mediaOffset, qint64(start.size()));
+    QCOMPARE(FlvHeaderBytesWanted(bytes), qint64(0));
+}
+
+void TestFlvTagScan::bytesWanted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // 0: no more; otherwise the least that must be wanted.
+    QTest::addColumn<qint64>("atLeast");
+
+    const QByteArray configured = FileHeader() + Metadata(false) + AvcConfiguration() + AacConfiguration();
+    const QByteArray videoOnly = FileHeader() + Metadata(false) + AvcConfiguration();
+    const QByteArray picture = Tag(9, 0, "\x17\x01pic");
+    QTest::newRow("no FLV") << QByteArray(40000, 'x') << qint64(0);
+    QTest::newRow("empty") << QByteArray() << qint64(0);
+    QTest::newRow("cut in the file header") << FileHeader().first(7) << qint64(0);
+    QTest::newRow("header and configuration") << configured + picture + AacSound(5) << qint64(0);
+    QTest::newRow("cut in the metadata") << configured.first(40) << qint64(40 + 32 * 1024);
+    QTest::newRow("keyframe index") << FileHeader() + Metadata(true) + Tag(9, 0, "\x07\x01pic") << qint64(0);
+    QTest::newRow("sound announced, not yet seen") << videoOnly + LargeKeyframe(0).first(1000)
+                                                   << qint64(videoOnly.size() + LargeKeyframe(0).size() + 13);
+    QTest::newRow("sound configuration after the picture")
+        << videoOnly + LargeKeyframe(0) + AacSound(0).first(12) << qint64(videoOnly.size() + LargeKeyframe(0).size() + 13);
+    QTest::newRow("H.264 without configuration yet") << FileHeader() + picture + AacSound(5) << qint64(0) + 1;
+    QByteArray noSound = videoOnly;
+    for (qint64 ms = 0; ms <= 1200; ms += 40)
+        noSound += Tag(9, ms, "\x27\x01pic");
+    QTest::newRow("sound announced, absent for a second") << noSound + picture.first(5) << qint64(0);
+    QTest::newRow("a few megabytes at most") << videoOnly + Tag(9, 0, "\x17\x01" + QByteArray(5 << 20, 'k')).first(4 << 20)
+                                             << qint64(0);
+}
+
+void TestFlvTagScan::bytesWanted()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, atLeast);
+
+    const qint64 wanted = FlvHeaderBytesWanted(bytes);
+    if (atLeast == 0) {
+        QCOMPARE(wanted, qint64(0));
+        return;
+    }
+    QVERIFY2(wanted >= atLeast && wanted > bytes.size(), qPrintable(QString::number(wanted)));
+    QVERIFY(wanted <= 4 << 20);
+}
+
+void TestFlvTagScan::readingOnUntilConfigured()
+{
+    // A reader that reads on as long as more is wanted ends with the sound's
+    // configuration that comes after a large first picture.
+    const QByteArray start = FileHeader() + Metadata(false) + AvcConfiguration();
+    QByteArray file = start + LargeKeyframe(0) + AacConfiguration() + AacSound(0);
+    for (qint64 ms = 40; ms < 2000; ms += 40)
+        file += Tag(9, ms, "\x27\x01" + QByteArray(3000, 'p')) + AacSound(ms);
+    QByteArray bytes = file.first(32 * 1024);
+    int reads = 1;
+    for (qint64 wanted = FlvHeaderBytesWanted(bytes); wanted > 0; wanted = FlvHeaderBytesWanted(bytes), ++reads)
+        bytes = file.first(wanted);
+    QVERIFY2(reads <= 3, qPrintable(QString::number(reads)));
+    const std::optional<FlvHeader> header = ReadFlvHeader(bytes);
+    QVERIFY(header);
+    QCOMPARE(header->bytes, start + AacConfiguration());
+    QCOMPARE(header->mediaOffset, qint64(start.size()));
 }
 
 void TestFlvTagScan::scanFindsEveryWholeTag_data()
