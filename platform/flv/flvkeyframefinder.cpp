@@ -16,7 +16,8 @@
 
 namespace {
 
-// Metadata and codec configuration mostly fit in this many bytes.
+// Metadata and codec configuration mostly fit in this many bytes; the header
+// asks for more where they do not.
 constexpr qint64 HeaderRead = 32 * 1024;
 // A search reading more than this, or taking longer, gives way to libmpv's own seek.
 constexpr int MostReads = 8;
@@ -108,7 +109,19 @@ std::optional<QByteArray> FinderWork::readRange(qint64 from, qint64 to, std::opt
 
 std::optional<FlvHeader> FinderWork::readHeader(qint64* fileSize)
 {
-    const std::optional<QByteArray> bytes = readRange(0, HeaderRead, std::nullopt);
+    std::optional<QByteArray> bytes = readRange(0, HeaderRead, std::nullopt);
+    // A large first picture (an HD recording's) leaves the codec
+    // configuration past the first read: read on as far as the header wants.
+    while (bytes) {
+        const qint64 wanted = FlvHeaderBytesWanted(*bytes);
+        const qint64 size = reader->size();
+        if (wanted <= bytes->size() || (size >= 0 && bytes->size() >= size))
+            break;
+        const std::optional<QByteArray> more = readRange(bytes->size(), size >= 0 ? std::min(wanted, size) : wanted, std::nullopt);
+        if (!more || more->isEmpty())
+            return std::nullopt;
+        *bytes += *more;
+    }
     *fileSize = reader->size();
     if (!bytes || *fileSize < 0)
         return std::nullopt;

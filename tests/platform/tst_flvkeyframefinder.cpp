@@ -40,6 +40,7 @@ class TestFlvKeyframeFinder : public QObject {
 private slots:
     void findsKeyframe();
     void keepsHeaderInMemory();
+    void readsLargeHeaderOn();
     void givesWay_data();
     void givesWay();
     void claimsThatMakeNoSense_data();
@@ -92,6 +93,43 @@ void TestFlvKeyframeFinder::keepsHeaderInMemory()
     QCOMPARE(finder.headerBytes(), movie.bytes.first(movie.mediaOffset));
     // Nothing on disk that a killed Korvalo would leave behind.
     QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// An HD recording: the sound's codec configuration comes after a first
+// picture larger than the first read, and the header read goes on to it.
+void TestFlvKeyframeFinder::readsLargeHeaderOn()
+{
+    const Movie movie = MakeMovie(10000, 2000, 60000);
+    const QByteArray sound = AacConfiguration();
+    const qsizetype soundAt = movie.bytes.left(movie.mediaOffset).indexOf(sound);
+    QVERIFY(soundAt > 0);
+    const auto size = [&](qint64 at) {
+        return 11 + ((quint8(movie.bytes[at + 1]) << 16) | (quint8(movie.bytes[at + 2]) << 8) | quint8(movie.bytes[at + 3])) + 4;
+    };
+    qint64 picture = movie.mediaOffset;
+    while (movie.bytes[picture] != 9)
+        picture += size(picture);
+    const qint64 pictureEnd = picture + size(picture);
+    QVERIFY(pictureEnd > 32 * 1024);
+    QByteArray bytes = movie.bytes;
+    bytes.insert(pictureEnd, sound);
+    bytes.remove(soundAt, sound.size());
+
+    TestHttpServer server(MovieFile(bytes, true));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(5, 10);
+    QVERIFY(found.wait(10000));
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(finder.isUsable());
+    QVERIFY(finder.headerBytes().contains(sound));
+    // A keyframe's tag where it was found.
+    const qint64 offset = found.first().at(0).toLongLong();
+    QCOMPARE(int(bytes[offset]), 9);
+    QCOMPARE(quint8(bytes[offset + 11]) >> 4, 1);
+    // The header was read on from where the first read ended.
+    QCOMPARE(server.requests().at(1).range.left(12), QByteArray("bytes=32768-"));
 }
 
 void TestFlvKeyframeFinder::givesWay_data()
