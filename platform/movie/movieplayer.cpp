@@ -82,17 +82,6 @@ void MoviePlayer::start()
         m_readerFailures = std::make_shared<NetworkFailureRelay>([this](const QString& shownReason) {
             QMetaObject::invokeMethod(this, [this, shownReason] { networkFailed(shownReason); }, Qt::QueuedConnection);
         });
-        m_keyframeFinder = new FlvKeyframeFinder(m_reader, this);
-        m_seek = KeyframeSeek(m_keyframeFinder);
-        connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
-            // The movie may have failed while the keyframe was looked for.
-            if (m_message.isEmpty())
-                carryOut(m_seek.keyframeFound(offset, seconds));
-        });
-        connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] {
-            if (m_message.isEmpty())
-                carryOut(m_seek.searchFailed());
-        });
     }
 
     const MovieCore core = TakeMovieCore();
@@ -271,6 +260,11 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         if (!m_seek.takesDuration() && m_duration > 0)
             break;
         m_duration = number;
+        // Started once the movie's own read has its answer, not beside it: a
+        // server may serve one connection at a time. No keyframe is looked for
+        // before the movie has a length anyway.
+        if (m_reader && !m_sourceAddress.isEmpty() && !m_keyframeFinder && number > 0)
+            startKeyframeFinder();
         emit durationChanged(number);
         break;
     case Volume:
@@ -335,6 +329,21 @@ void MoviePlayer::fail()
     if (m_mpv)
         command({"stop"});
     emit failed();
+}
+
+void MoviePlayer::startKeyframeFinder()
+{
+    m_keyframeFinder = new FlvKeyframeFinder(m_reader, this);
+    m_seek = KeyframeSeek(m_keyframeFinder);
+    connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
+        // The movie may have failed while the keyframe was looked for.
+        if (m_message.isEmpty())
+            carryOut(m_seek.keyframeFound(offset, seconds));
+    });
+    connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] {
+        if (m_message.isEmpty())
+            carryOut(m_seek.searchFailed());
+    });
 }
 
 void MoviePlayer::networkFailed(const QString& shownReason)

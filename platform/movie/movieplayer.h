@@ -101,6 +101,7 @@ private:
     void takeFrame();
     bool shownOrHeard() const;
     void fail();
+    void startKeyframeFinder();
     void networkFailed(const QString& shownReason);
     QByteArray sourceAddress() const;
     void carryOut(const KeyframeSeek::Step& step);
@@ -136,6 +137,7 @@ private:
     int m_droppedByDecoder = 0;
     // Network FLVs without keyframe index are played from a keyframe found
     // with byte range requests when a seek goes past what has been read.
+    // Made once the movie has a length.
     FlvKeyframeFinder* m_keyframeFinder = nullptr;
     KeyframeSeek m_seek{nullptr};
     // http and https movies are read through Korvalo's own reader, so every
