@@ -298,7 +298,7 @@ void TestHttpServer::answer(Connection* connection, const TestHttpRequest& reque
     connection->endless = headOnly || status == 416 ? nullptr : reply.endless;
     connection->round = 0;
     connection->sent = 0;
-    connection->limit = headOnly || (reply.hangWhen && !reply.hangWhen(request)) ? -1 : reply.hangAfter;
+    connection->limit = headOnly ? -1 : reply.hangAfterFor ? reply.hangAfterFor(request) : reply.hangAfter;
     connection->dropAtLimit = false;
     if (!headOnly && reply.closeAt >= bodyOffset && reply.closeAt < bodyOffset + body.size()
         && route.closed < reply.closeTimes) {

@@ -48,8 +48,9 @@ struct TestHttpReply {
     // >= 0: the header and this many bytes of the body, then nothing more,
     // the connection held open.
     qint64 hangAfter = -1;
-    // Set: hangAfter holds only the answers to the requests it accepts.
-    std::function<bool(const TestHttpRequest&)> hangWhen = {};
+    // Set: the hangAfter of each request in its place (-1: no hang), so
+    // answers to some requests stall and others do not.
+    std::function<qint64(const TestHttpRequest&)> hangAfterFor = {};
     // >= 0: an answer whose body would carry the byte at this offset of the
     // file sends the bytes before it and closes the connection; only the
     // first closeTimes such answers of the route.
