@@ -351,7 +351,9 @@ void TestHttpRangeReader::manySeeksLeaveNoConnectionBehind()
     });
     for (int i = 0; i < 20; ++i)
         QCOMPARE(seen.at(i), file.mid((i % 2 ? 6000000 : 2000000) + i * 1000, 10));
-    QCOMPARE(server.requests().size(), 21);
+    // One request per seek (the first read's may be overtaken by the first seek).
+    QVERIFY2(server.requests().size() >= 20 && server.requests().size() <= 21,
+             qPrintable(QString::number(server.requests().size())));
 }
 
 void TestHttpRangeReader::appliesToHttpOnly_data()
