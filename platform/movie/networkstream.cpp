@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -48,6 +49,19 @@ struct Stream {
             source.relay->report(body->shownReason());
     }
 };
+
+// The streams open: libmpv may call a stream's cancel from another thread
+// while, or after, it closes it, so a cancel reaches only a stream still here.
+struct OpenStreams {
+    std::mutex mutex;
+    std::set<Stream*> streams;
+};
+
+OpenStreams& LiveStreams()
+{
+    static auto* streams = new OpenStreams;
+    return *streams;
+}
 
 int64_t Read(void* cookie, char* buffer, uint64_t size)
 {
@@ -101,12 +115,21 @@ int64_t Size(void* cookie)
 
 void Close(void* cookie)
 {
-    delete static_cast<Stream*>(cookie);
+    auto* stream = static_cast<Stream*>(cookie);
+    {
+        OpenStreams& open = LiveStreams();
+        const std::lock_guard lock(open.mutex);
+        open.streams.erase(stream);
+    }
+    delete stream;
 }
 
 void Cancel(void* cookie)
 {
-    static_cast<Stream*>(cookie)->body->cancel();
+    OpenStreams& open = LiveStreams();
+    const std::lock_guard lock(open.mutex);
+    if (open.streams.count(static_cast<Stream*>(cookie)))
+        static_cast<Stream*>(cookie)->body->cancel();
 }
 
 int Open(void*, char* uri, mpv_stream_cb_info* info)
@@ -121,6 +144,11 @@ int Open(void*, char* uri, mpv_stream_cb_info* info)
         source = found->second;
     }
     auto* stream = new Stream{source, source.reader->open(source.offset), 0, false};
+    {
+        OpenStreams& open = LiveStreams();
+        const std::lock_guard lock(open.mutex);
+        open.streams.insert(stream);
+    }
     info->cookie = stream;
     info->read_fn = Read;
     info->seek_fn = Seek;
