@@ -1,64 +1,223 @@
 #include "platform/flv/flvkeyframefinder.h"
 
-#include "platform/flv/flvseekaddress.h"
+#include "platform/flv/flvkeyframesearch.h"
+#include "platform/net/httprangereader.h"
+#include "platform/net/httprangestream.h"
 
-#include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QTemporaryFile>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// Metadata and codec configuration fit in this many bytes, unless the metadata
-// carries a keyframe index, which makes this search needless.
+// Metadata and codec configuration mostly fit in this many bytes; the header
+// asks for more where they do not.
 constexpr qint64 HeaderRead = 32 * 1024;
 // A search reading more than this, or taking longer, gives way to libmpv's own seek.
 constexpr int MostReads = 8;
 constexpr qint64 SearchTimeoutMs = 8000;
-constexpr int RequestTimeoutMs = 5000;
-
-// "bytes 100-199/5000": the first byte and the file's size.
-std::optional<std::pair<qint64, qint64>> ContentRange(const QByteArray& header)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^bytes (\d+)-(\d+)/(\d+)$)"));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header.trimmed()));
-    bool firstRead = false;
-    bool sizeRead = false;
-    const std::pair range(match.captured(1).toLongLong(&firstRead), match.captured(3).toLongLong(&sizeRead));
-    // Numbers past 64 bits are no file's.
-    if (!match.hasMatch() || !firstRead || !sizeRead)
-        return std::nullopt;
-    return range;
-}
+// A search read that brings nothing this long gives way as well: the seek
+// waits on it.
+constexpr std::chrono::milliseconds ReadStall = std::chrono::seconds(5);
 
 } // namespace
 
-bool FlvKeyframeFinder::Applies(const QString& location)
+// What the finder's thread shares with the finder: the search asked for, the
+// read running (to cancel it) and the way back to the finder.
+struct FinderWork {
+    struct Search {
+        quint64 id = 0;
+        qint64 targetMs = 0;
+        double durationSeconds = 0;
+    };
+
+    explicit FinderWork(std::shared_ptr<HttpRangeReader> reader) : reader(std::move(reader)) {}
+
+    void run();
+    std::optional<FlvHeader> readHeader(qint64* fileSize);
+    // search: the search the read is for; none for the header.
+    std::optional<QByteArray> readRange(qint64 from, qint64 to, std::optional<quint64> search);
+    // False when the search was replaced or dropped meanwhile.
+    bool stillWanted(quint64 id);
+    void post(std::function<void(FlvKeyframeFinder&)> call);
+
+    const std::shared_ptr<HttpRangeReader> reader;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopped = false;
+    std::optional<Search> wanted;
+    // The read running for a search, cancelled when the search is dropped.
+    HttpRangeStream* searchRead = nullptr;
+
+    std::mutex finderMutex;
+    FlvKeyframeFinder* finder = nullptr;
+};
+
+void FinderWork::post(std::function<void(FlvKeyframeFinder&)> call)
 {
-    return CanSeekFromKeyframe(location);
+    const std::lock_guard lock(finderMutex);
+    if (FlvKeyframeFinder* target = finder)
+        QMetaObject::invokeMethod(target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
 }
 
-FlvKeyframeFinder::FlvKeyframeFinder(const QString& url, QObject* parent)
-    : QObject(parent)
-    , m_url(url)
-    , m_network(new QNetworkAccessManager(this))
+bool FinderWork::stillWanted(quint64 id)
 {
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    const std::lock_guard lock(mutex);
+    return !stopped && wanted && wanted->id == id;
+}
+
+std::optional<QByteArray> FinderWork::readRange(qint64 from, qint64 to, std::optional<quint64> search)
+{
+    std::unique_ptr<HttpRangeStream> stream = reader->open(from, to);
+    stream->setStallTimeout(ReadStall);
+    {
+        const std::lock_guard lock(mutex);
+        if (stopped || (search && (!wanted || wanted->id != *search)))
+            return std::nullopt;
+        if (search)
+            searchRead = stream.get();
+    }
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    qint64 filled = 0;
+    // A server that sends the whole file in place of the bytes asked for
+    // cannot be searched, and is left at once.
+    const bool answered = stream->waitForAnswer() && stream->honoursRanges();
+    while (answered && filled < bytes.size()) {
+        const qint64 count = stream->read(bytes.data() + filled, bytes.size() - filled);
+        if (count <= 0)
+            break;
+        filled += count;
+    }
+    const bool ranges = stream->honoursRanges();
+    const bool failed = !stream->failure().isEmpty() || stream->isCancelled();
+    {
+        const std::lock_guard lock(mutex);
+        searchRead = nullptr;
+    }
+    if (failed || !ranges)
+        return std::nullopt;
+    bytes.truncate(filled);
+    return bytes;
+}
+
+std::optional<FlvHeader> FinderWork::readHeader(qint64* fileSize)
+{
+    std::optional<QByteArray> bytes = readRange(0, HeaderRead, std::nullopt);
+    // A large first picture (an HD recording's) leaves the codec
+    // configuration past the first read: read on as far as the header wants.
+    while (bytes) {
+        const qint64 wanted = FlvHeaderBytesWanted(*bytes);
+        const qint64 size = reader->size();
+        if (wanted <= bytes->size() || (size >= 0 && bytes->size() >= size))
+            break;
+        const std::optional<QByteArray> more = readRange(bytes->size(), size >= 0 ? std::min(wanted, size) : wanted, std::nullopt);
+        if (!more || more->isEmpty())
+            return std::nullopt;
+        *bytes += *more;
+    }
+    *fileSize = reader->size();
+    if (!bytes || *fileSize < 0)
+        return std::nullopt;
+    std::optional<FlvHeader> header = ReadFlvHeader(*bytes);
+    if (!header || header->hasKeyframeIndex)
+        return std::nullopt;
+    return header;
+}
+
+void FinderWork::run()
+{
+    qint64 fileSize = -1;
+    const std::optional<FlvHeader> header = readHeader(&fileSize);
+    post([header](FlvKeyframeFinder& finder) { finder.takeHeader(header); });
+    std::optional<FlvKeyframeSearch> tags;
+    if (header)
+        tags.emplace(*header, fileSize);
+
+    for (;;) {
+        Search search;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return stopped || wanted; });
+            if (stopped)
+                return;
+            search = *wanted;
+        }
+        const auto answer = [this, &search](std::optional<FlvTag> keyframe, bool usable) {
+            {
+                const std::lock_guard lock(mutex);
+                if (!wanted || wanted->id != search.id)
+                    return;
+                wanted.reset();
+            }
+            post([id = search.id, keyframe, usable](FlvKeyframeFinder& finder) { finder.answer(id, keyframe, usable); });
+        };
+        // The server's size and the file's length together make no sense, so
+        // no guess from them could: every seek is left to libmpv.
+        if (!tags || !tags->setDuration(search.durationSeconds)) {
+            answer(std::nullopt, false);
+            continue;
+        }
+        const qint64 targetMs = header->firstTimeMs + search.targetMs;
+        QElapsedTimer time;
+        time.start();
+        FlvKeyframeSearch::Range last;
+        for (int reads = 0;; ++reads) {
+            if (!stillWanted(search.id))
+                break;
+            if (const std::optional<FlvTag> keyframe = tags->keyframeFor(targetMs)) {
+                answer(keyframe, true);
+                break;
+            }
+            const FlvKeyframeSearch::Range next = tags->nextRead(targetMs);
+            const bool again = next.from == last.from && next.to == last.to;
+            if (next.to <= next.from || again || reads >= MostReads || time.elapsed() > SearchTimeoutMs) {
+                answer(std::nullopt, true);
+                break;
+            }
+            last = next;
+            const std::optional<QByteArray> bytes = readRange(next.from, next.to, search.id);
+            if (!bytes) {
+                // A read may just have met a bad moment: the next seek searches again.
+                answer(std::nullopt, true);
+                break;
+            }
+            tags->learn(ScanFlvTags(*bytes, next.from));
+        }
+    }
+}
+
+bool FlvKeyframeFinder::Applies(const QString& location)
+{
+    return HttpRangeReader::Applies(location);
+}
+
+FlvKeyframeFinder::FlvKeyframeFinder(std::shared_ptr<HttpRangeReader> reader, QObject* parent)
+    : QObject(parent)
+    , m_work(std::make_shared<FinderWork>(std::move(reader)))
+{
+    m_work->finder = this;
     // Read now, while the movie starts, so that a seek waits for less.
-    read(0, HeaderRead);
+    std::thread([work = m_work] { work->run(); }).detach();
 }
 
 FlvKeyframeFinder::~FlvKeyframeFinder()
 {
-    abortRead();
+    {
+        const std::lock_guard lock(m_work->finderMutex);
+        m_work->finder = nullptr;
+    }
+    const std::lock_guard lock(m_work->mutex);
+    m_work->stopped = true;
+    if (m_work->searchRead)
+        m_work->searchRead->cancel();
+    m_work->wake.notify_all();
 }
 
 double FlvKeyframeFinder::startSeconds() const
@@ -66,9 +225,9 @@ double FlvKeyframeFinder::startSeconds() const
     return m_header ? m_header->firstTimeMs / 1000.0 : 0;
 }
 
-QString FlvKeyframeFinder::address(qint64 offset) const
+QByteArray FlvKeyframeFinder::headerBytes() const
 {
-    return m_headerFile ? FlvSeekAddress(m_headerFile->fileName(), m_url, offset) : QString();
+    return m_header ? m_header->bytes : QByteArray();
 }
 
 void FlvKeyframeFinder::find(double seconds, double durationSeconds)
@@ -80,149 +239,40 @@ void FlvKeyframeFinder::find(double seconds, double durationSeconds)
         return;
     }
     // Past the longest FLV is past the end of this one.
-    m_targetMs = std::llround(std::clamp(seconds, 0.0, FlvKeyframeSearch::LongestSeconds) * 1000);
-    m_reads = 0;
-    m_lastRead = {};
-    m_searchTime.start();
-    m_duration = durationSeconds;
-    // Without the header, the search starts once it is read.
-    if (m_header)
-        startSearch();
+    const qint64 targetMs = std::llround(std::clamp(seconds, 0.0, FlvKeyframeSearch::LongestSeconds) * 1000);
+    const std::lock_guard lock(m_work->mutex);
+    m_work->wanted = FinderWork::Search{m_search, targetMs, durationSeconds};
+    m_work->wake.notify_all();
 }
 
 void FlvKeyframeFinder::cancel()
 {
-    m_targetMs.reset();
-    // The header is wanted whatever is sought.
-    if (m_header)
-        abortRead();
+    ++m_search;
+    const std::lock_guard lock(m_work->mutex);
+    m_work->wanted.reset();
+    if (m_work->searchRead)
+        m_work->searchRead->cancel();
 }
 
-void FlvKeyframeFinder::abortRead()
+void FlvKeyframeFinder::takeHeader(std::optional<FlvHeader> header)
 {
-    if (m_reply) {
-        // Aborting emits finished(), which must not be taken for an answer.
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-}
-
-void FlvKeyframeFinder::read(qint64 from, qint64 to)
-{
-    QNetworkRequest request{QUrl(m_url)};
-    request.setRawHeader("Range", QStringLiteral("bytes=%1-%2").arg(from).arg(to - 1).toLatin1());
-    // Offsets are of the file as stored: nothing compressed on the way.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(RequestTimeoutMs);
-    // The trust store libmpv is told to use, so both judge the server alike.
-    if (const QString trustStore = qEnvironmentVariable("SSL_CERT_FILE"); !trustStore.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromPath(trustStore));
-        request.setSslConfiguration(tls);
-    }
-    QNetworkReply* reply = m_network->get(request);
-    m_reply = reply;
-    const qint64 wanted = to - from;
-    // A server that ignores the range would send the whole file.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 206)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply, wanted](qint64 received) {
-        if (received > wanted)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, from] {
-        reply->deleteLater();
-        handleReply(reply, from);
-    });
-}
-
-void FlvKeyframeFinder::handleReply(QNetworkReply* reply, qint64 from)
-{
-    const auto range = ContentRange(reply->rawHeader("Content-Range"));
-    const bool answered = reply->error() == QNetworkReply::NoError
-                          && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 206 && range
-                          && range->first == from && (m_fileSize < 0 || range->second == m_fileSize);
-    if (!answered) {
-        // The header decides whether searching can work at all; a later read
-        // may just have met a bad moment.
-        if (!m_header)
-            m_usable = false;
-        if (m_targetMs)
-            fail();
-        return;
-    }
-    const QByteArray bytes = reply->readAll();
-    const bool headerRead = !m_header;
-    if (headerRead) {
-        m_fileSize = range->second;
-        if (!takeHeader(bytes)) {
-            m_usable = false;
-            if (m_targetMs)
-                fail();
-            return;
-        }
-    }
-    m_search->learn(ScanFlvTags(bytes, from));
-    if (headerRead && m_targetMs)
-        startSearch();
-    else
-        searchOn();
-}
-
-bool FlvKeyframeFinder::takeHeader(const QByteArray& bytes)
-{
-    std::optional<FlvHeader> header = ReadFlvHeader(bytes);
-    if (!header || header->hasKeyframeIndex)
-        return false;
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/korvalo-flvheader-XXXXXX.flv"));
-    if (!file->open() || file->write(header->bytes) != header->bytes.size() || !file->flush())
-        return false;
-    m_headerFile = std::move(file);
     m_header = std::move(header);
-    // An address that cannot be made safely is found out before any search.
-    if (address(m_header->mediaOffset).isEmpty())
-        return false;
-    m_search = std::make_unique<FlvKeyframeSearch>(*m_header, m_fileSize);
-    return true;
-}
-
-void FlvKeyframeFinder::startSearch()
-{
-    if (!m_search->setDuration(m_duration)) {
-        // The server's size and the file's length together make no sense, so
-        // no guess from them could: every seek is left to libmpv.
+    if (!m_header)
         m_usable = false;
-        fail();
-        return;
-    }
-    searchOn();
 }
 
-void FlvKeyframeFinder::searchOn()
+void FlvKeyframeFinder::answer(quint64 search, std::optional<FlvTag> keyframe, bool usable)
 {
-    if (!m_targetMs)
+    m_usable = m_usable && usable;
+    if (search != m_search)
         return;
-    const qint64 targetMs = m_header->firstTimeMs + *m_targetMs;
-    if (const std::optional<FlvTag> keyframe = m_search->keyframeFor(targetMs)) {
-        m_targetMs.reset();
+    if (keyframe)
         emit found(keyframe->offset, (keyframe->timeMs - m_header->firstTimeMs) / 1000.0);
-        return;
-    }
-    const FlvKeyframeSearch::Range next = m_search->nextRead(targetMs);
-    const bool again = next.from == m_lastRead.from && next.to == m_lastRead.to;
-    if (next.to <= next.from || again || ++m_reads > MostReads || m_searchTime.elapsed() > SearchTimeoutMs) {
-        fail();
-        return;
-    }
-    m_lastRead = next;
-    read(next.from, next.to);
+    else
+        emit failed();
 }
 
 void FlvKeyframeFinder::fail()
 {
-    m_targetMs.reset();
     emit failed();
 }

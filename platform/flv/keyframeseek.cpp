@@ -12,19 +12,18 @@ KeyframeSeek::Step KeyframeSeek::seek(double seconds, double durationSeconds)
     m_target = seconds;
     if (m_lookup && m_lookup->isUsable() && !isBuffered(seconds)) {
         m_lookup->find(seconds, durationSeconds);
-        return {Step::Kind::Searching, seconds, {}};
+        return {Step::Kind::Searching, seconds};
     }
     return seekPlayer(seconds);
 }
 
 KeyframeSeek::Step KeyframeSeek::keyframeFound(qint64 offset, double seconds)
 {
-    const QString address = m_lookup->address(offset);
     m_fromKeyframe = true;
     m_playerTimeAhead = m_lookup->startSeconds();
     m_awaitedKeyframeTime = seconds;
     m_buffered.clear();
-    return {Step::Kind::LoadKeyframe, seconds, address};
+    return {Step::Kind::LoadKeyframe, seconds, offset};
 }
 
 KeyframeSeek::Step KeyframeSeek::searchFailed()
@@ -69,7 +68,7 @@ KeyframeSeek::Step KeyframeSeek::seekPlayer(double seconds)
 {
     if (m_lookup)
         m_lookup->cancel();
-    return {Step::Kind::SeekPlayer, seconds + m_playerTimeAhead, {}};
+    return {Step::Kind::SeekPlayer, seconds + m_playerTimeAhead};
 }
 
 KeyframeSeek::Step KeyframeSeek::loadSource(double seconds)
@@ -78,5 +77,5 @@ KeyframeSeek::Step KeyframeSeek::loadSource(double seconds)
     m_playerTimeAhead = 0;
     m_awaitedKeyframeTime.reset();
     m_buffered.clear();
-    return {Step::Kind::LoadSource, seconds, {}};
+    return {Step::Kind::LoadSource, seconds};
 }

@@ -15,8 +15,6 @@ public:
     virtual bool isUsable() const = 0;
     // The movie's time at which the file's own times begin.
     virtual double startSeconds() const = 0;
-    // What libmpv is given to play the file from a keyframe's byte offset.
-    virtual QString address(qint64 offset) const = 0;
     // Starts looking for the keyframe at or before `seconds`; the answer comes
     // back through KeyframeSeek::keyframeFound() or searchFailed().
     virtual void find(double seconds, double durationSeconds) = 0;
@@ -39,15 +37,15 @@ public:
             Searching,
             // libmpv's own seek to `seconds` in libmpv's time.
             SeekPlayer,
-            // Load `address`, the file from a keyframe; its first frame is at
-            // `seconds` in the movie.
+            // Load the file from the keyframe at byte `offset`; its first
+            // frame is at `seconds` in the movie.
             LoadKeyframe,
             // Load the source again, played from `seconds` in the movie.
             LoadSource,
         };
         Kind kind = Kind::None;
         double seconds = 0;
-        QString address;
+        qint64 offset = 0;
     };
 
     // lookup: null where no keyframe can be looked for (a local file, say).

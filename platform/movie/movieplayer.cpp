@@ -2,7 +2,6 @@
 
 #include "platform/base/filenamecodec.h"
 #include "platform/flv/flvkeyframefinder.h"
-#include "platform/flv/flvseekaddress.h"
 #include "platform/movie/moviecontainer.h"
 #include "platform/movie/moviecore.h"
 #include "platform/movie/movierenderer.h"
@@ -10,6 +9,9 @@
 #include "platform/movie/soundlevel.h"
 #include "platform/movie/movietls.h"
 #include "platform/movie/mpvnodes.h"
+#include "platform/movie/networkfailurerelay.h"
+#include "platform/movie/networkstream.h"
+#include "platform/net/httprangereader.h"
 
 #include <QTimer>
 
@@ -52,6 +54,10 @@ MoviePlayer::MoviePlayer(const QString& location, bool autoStart, SoundLevel* so
 
 MoviePlayer::~MoviePlayer()
 {
+    if (m_readerFailures)
+        m_readerFailures->close();
+    ForgetNetworkStream(m_sourceAddress);
+    ForgetNetworkStream(m_keyframeAddress);
     // Once detached and the callback cleared, no other thread can reach this
     // player; calls already queued die with it.
     if (m_renderer)
@@ -69,17 +75,12 @@ void MoviePlayer::start()
         fail();
         return;
     }
-    if (FlvKeyframeFinder::Applies(m_location)) {
-        m_keyframeFinder = new FlvKeyframeFinder(m_location, this);
-        m_seek = KeyframeSeek(m_keyframeFinder);
-        connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
-            // The movie may have failed while the keyframe was looked for.
-            if (m_message.isEmpty())
-                carryOut(m_seek.keyframeFound(offset, seconds));
-        });
-        connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] {
-            if (m_message.isEmpty())
-                carryOut(m_seek.searchFailed());
+    if (HttpRangeReader::Applies(m_location)) {
+        m_reader = std::make_shared<HttpRangeReader>(m_location);
+        // Reported from libmpv's threads, taken on this one; the relay is
+        // closed before this player goes.
+        m_readerFailures = std::make_shared<NetworkFailureRelay>([this](const QString& shownReason) {
+            QMetaObject::invokeMethod(this, [this, shownReason] { networkFailed(shownReason); }, Qt::QueuedConnection);
         });
     }
 
@@ -112,8 +113,14 @@ void MoviePlayer::start()
     }
     if (m_autoStart)
         command({"set", "pause", "no"});
-    const QByteArray file = EncodeFileName(m_location);
-    command({"loadfile", file.constData()});
+    if (m_reader && AddNetworkStreamProtocol(m_mpv))
+        m_sourceAddress = NetworkStreamAddress({m_reader, {}, 0, m_readerFailures});
+    // Read ahead as libmpv reads its own network sources, so seeks within
+    // what was read need no request.
+    if (m_sourceAddress.isEmpty())
+        loadFile(sourceAddress(), {});
+    else
+        loadFile(sourceAddress(), {{"cache", "yes"}});
     QTimer::singleShot(NothingPlayedTimeout, this, [this] {
         if (!shownOrHeard() && m_message.isEmpty())
             fail();
@@ -192,7 +199,8 @@ void MoviePlayer::handleEvent(const mpv_event& event)
     }
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->playlist_entry_id != m_entryId)
+        // A movie that failed stays failed: nothing is loaded in its place.
+        if (end->playlist_entry_id != m_entryId || !m_message.isEmpty())
             break;
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             if (const KeyframeSeek::Step step = m_seek.loadFailed(); step.kind != KeyframeSeek::Step::Kind::None) {
@@ -252,6 +260,11 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         if (!m_seek.takesDuration() && m_duration > 0)
             break;
         m_duration = number;
+        // Started once the movie's own read has its answer, not beside it: a
+        // server may serve one connection at a time. No keyframe is looked for
+        // before the movie has a length anyway.
+        if (m_reader && !m_sourceAddress.isEmpty() && !m_keyframeFinder && number > 0)
+            startKeyframeFinder();
         emit durationChanged(number);
         break;
     case Volume:
@@ -316,6 +329,36 @@ void MoviePlayer::fail()
     if (m_mpv)
         command({"stop"});
     emit failed();
+}
+
+void MoviePlayer::startKeyframeFinder()
+{
+    m_keyframeFinder = new FlvKeyframeFinder(m_reader, this);
+    m_seek = KeyframeSeek(m_keyframeFinder);
+    connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
+        // The movie may have failed while the keyframe was looked for.
+        if (m_message.isEmpty())
+            carryOut(m_seek.keyframeFound(offset, seconds));
+    });
+    connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] {
+        if (m_message.isEmpty())
+            carryOut(m_seek.searchFailed());
+    });
+}
+
+void MoviePlayer::networkFailed(const QString& shownReason)
+{
+    // A reason may come after the failure it explains has been shown.
+    if (!m_message.isEmpty() && shownReason.isEmpty())
+        return;
+    if (!shownReason.isEmpty())
+        m_failureReason = shownReason;
+    fail();
+}
+
+QByteArray MoviePlayer::sourceAddress() const
+{
+    return m_sourceAddress.isEmpty() ? EncodeFileName(m_location) : m_sourceAddress;
 }
 
 void MoviePlayer::command(std::initializer_list<const char*> arguments)
@@ -383,18 +426,21 @@ void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
         break;
     }
     case Kind::LoadKeyframe: {
-        const QByteArray protocols = "protocol_whitelist=[" + FlvSeekProtocols().toUtf8() + ']';
+        ForgetNetworkStream(m_keyframeAddress);
+        m_keyframeAddress = NetworkStreamAddress({m_reader, m_keyframeFinder->headerBytes(), step.offset, m_readerFailures});
         // The file's own times are kept, so the control bar shows where in the
-        // movie the keyframe is; the address reaches no protocol beyond these. The
-        // header copy holds the codec configuration, so half a second of tags
-        // shows every stream, rather than the five FFmpeg reads by default.
-        loadFile(step.address.toUtf8(), {{"rebase-start-time", "no"}, {"stream-lavf-o", protocols.constData()},
-                                         {"demuxer-lavf-analyzeduration", "0.5"}});
+        // movie the keyframe is. The header before the tags holds the codec
+        // configuration, so half a second of tags shows every stream, rather
+        // than the five FFmpeg reads by default.
+        loadFile(m_keyframeAddress, {{"rebase-start-time", "no"}, {"demuxer-lavf-analyzeduration", "0.5"}, {"cache", "yes"}});
         break;
     }
     case Kind::LoadSource: {
         const QByteArray start = QByteArray::number(step.seconds, 'f', 3);
-        loadFile(EncodeFileName(m_location), {{"start", start.constData()}});
+        if (m_sourceAddress.isEmpty())
+            loadFile(sourceAddress(), {{"start", start.constData()}});
+        else
+            loadFile(sourceAddress(), {{"start", start.constData()}, {"cache", "yes"}});
         break;
     }
     }

@@ -14,6 +14,8 @@
 #include <utility>
 
 class FlvKeyframeFinder;
+class HttpRangeReader;
+class NetworkFailureRelay;
 class SoundLevel;
 class MovieRenderer;
 struct mpv_event;
@@ -99,6 +101,9 @@ private:
     void takeFrame();
     bool shownOrHeard() const;
     void fail();
+    void startKeyframeFinder();
+    void networkFailed(const QString& shownReason);
+    QByteArray sourceAddress() const;
     void carryOut(const KeyframeSeek::Step& step);
     void loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options);
     void command(std::initializer_list<const char*> arguments);
@@ -132,6 +137,13 @@ private:
     int m_droppedByDecoder = 0;
     // Network FLVs without keyframe index are played from a keyframe found
     // with byte range requests when a seek goes past what has been read.
+    // Made once the movie has a length.
     FlvKeyframeFinder* m_keyframeFinder = nullptr;
     KeyframeSeek m_seek{nullptr};
+    // http and https movies are read through Korvalo's own reader, so every
+    // read is bounded in time and a file from a keyframe needs no file on disk.
+    std::shared_ptr<HttpRangeReader> m_reader;
+    std::shared_ptr<NetworkFailureRelay> m_readerFailures;
+    QByteArray m_sourceAddress;
+    QByteArray m_keyframeAddress;
 };

@@ -1,9 +1,13 @@
 #include "flvbytes.h"
 #include "platform/flv/flvkeyframefinder.h"
+#include "platform/flv/flvkeyframesearch.h"
+#include "platform/net/httprangereader.h"
+#include "support/scopedvariable.h"
 #include "support/testhttpserver.h"
 
-#include <QFile>
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -21,6 +25,11 @@ TestHttpReply MovieFile(QByteArray body, bool ranges)
             .ranges = ranges ? TestHttpReply::Ranges::Honour : TestHttpReply::Ranges::Ignore};
 }
 
+std::shared_ptr<HttpRangeReader> Reader(const QString& url)
+{
+    return std::make_shared<HttpRangeReader>(url);
+}
+
 } // namespace
 
 // Finding a keyframe in an FLV on a web server with byte range requests, and
@@ -30,20 +39,21 @@ class TestFlvKeyframeFinder : public QObject {
 
 private slots:
     void findsKeyframe();
-    void keepsHeaderInPrivateFileWhileItLives();
+    void keepsHeaderInMemory();
+    void readsLargeHeaderOn();
     void givesWay_data();
     void givesWay();
     void claimsThatMakeNoSense_data();
     void claimsThatMakeNoSense();
-    void appliesToPlainHttpOnly_data();
-    void appliesToPlainHttpOnly();
+    void appliesToHttpAndHttps_data();
+    void appliesToHttpAndHttps();
 };
 
 void TestFlvKeyframeFinder::findsKeyframe()
 {
     const Movie movie = MakeMovie(60000, 2000, 3000, -1, 1000);
     TestHttpServer server(MovieFile(movie.bytes, true));
-    FlvKeyframeFinder finder(server.url("movie.flv"));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
     QSignalSpy found(&finder, &FlvKeyframeFinder::found);
     QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
     // Sought at once, before the header has come.
@@ -69,27 +79,57 @@ void TestFlvKeyframeFinder::findsKeyframe()
     QVERIFY(finder.isUsable());
 }
 
-void TestFlvKeyframeFinder::keepsHeaderInPrivateFileWhileItLives()
+void TestFlvKeyframeFinder::keepsHeaderInMemory()
 {
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const ScopedVariable tmpdir("TMPDIR", QFile::encodeName(temporary.path()), true);
     const Movie movie = MakeMovie(10000, 2000);
     TestHttpServer server(MovieFile(movie.bytes, true));
-    QString path;
-    {
-        FlvKeyframeFinder finder(server.url("movie.flv"));
-        QSignalSpy found(&finder, &FlvKeyframeFinder::found);
-        finder.find(5, 10);
-        QVERIFY(found.wait(10000));
-        const QString address = finder.address(found.first().at(0).toLongLong());
-        const QRegularExpressionMatch match = QRegularExpression("^lavf://concat:file:([^|]+)\\|").match(address);
-        QVERIFY2(match.hasMatch(), qPrintable(address));
-        path = match.captured(1);
-        QFile header(path);
-        QVERIFY(header.open(QIODevice::ReadOnly));
-        QCOMPARE(header.readAll(), movie.bytes.first(movie.mediaOffset));
-        QCOMPARE(header.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-                 QFile::Permissions());
-    }
-    QVERIFY(!QFile::exists(path));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    finder.find(5, 10);
+    QVERIFY(found.wait(10000));
+    QCOMPARE(finder.headerBytes(), movie.bytes.first(movie.mediaOffset));
+    // Nothing on disk that a killed Korvalo would leave behind.
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// An HD recording: the sound's codec configuration comes after a first
+// picture larger than the first read, and the header read goes on to it.
+void TestFlvKeyframeFinder::readsLargeHeaderOn()
+{
+    const Movie movie = MakeMovie(10000, 2000, 60000);
+    const QByteArray sound = AacConfiguration();
+    const qsizetype soundAt = movie.bytes.left(movie.mediaOffset).indexOf(sound);
+    QVERIFY(soundAt > 0);
+    const auto size = [&](qint64 at) {
+        return 11 + ((quint8(movie.bytes[at + 1]) << 16) | (quint8(movie.bytes[at + 2]) << 8) | quint8(movie.bytes[at + 3])) + 4;
+    };
+    qint64 picture = movie.mediaOffset;
+    while (movie.bytes[picture] != 9)
+        picture += size(picture);
+    const qint64 pictureEnd = picture + size(picture);
+    QVERIFY(pictureEnd > 32 * 1024);
+    QByteArray bytes = movie.bytes;
+    bytes.insert(pictureEnd, sound);
+    bytes.remove(soundAt, sound.size());
+
+    TestHttpServer server(MovieFile(bytes, true));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(5, 10);
+    QVERIFY(found.wait(10000));
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(finder.isUsable());
+    QVERIFY(finder.headerBytes().contains(sound));
+    // A keyframe's tag where it was found.
+    const qint64 offset = found.first().at(0).toLongLong();
+    QCOMPARE(int(bytes[offset]), 9);
+    QCOMPARE(quint8(bytes[offset + 11]) >> 4, 1);
+    // The header was read on from where the first read ended.
+    QCOMPARE(server.requests().at(1).range.left(12), QByteArray("bytes=32768-"));
 }
 
 void TestFlvKeyframeFinder::givesWay_data()
@@ -111,7 +151,7 @@ void TestFlvKeyframeFinder::givesWay()
     QFETCH(bool, ranges);
 
     TestHttpServer server(MovieFile(bytes, ranges));
-    FlvKeyframeFinder finder(server.url("movie.flv"));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
     QSignalSpy found(&finder, &FlvKeyframeFinder::found);
     QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
     finder.find(5, 10);
@@ -160,7 +200,7 @@ void TestFlvKeyframeFinder::claimsThatMakeNoSense()
     TestHttpReply reply = MovieFile(movie.bytes, true);
     reply.contentRange = contentRange;
     TestHttpServer server(reply);
-    FlvKeyframeFinder finder(server.url("movie.flv"));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
     QSignalSpy found(&finder, &FlvKeyframeFinder::found);
     QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
     // Every read asked spans a few megabytes at most.
@@ -195,22 +235,21 @@ void TestFlvKeyframeFinder::claimsThatMakeNoSense()
     checkRanges();
 }
 
-void TestFlvKeyframeFinder::appliesToPlainHttpOnly_data()
+void TestFlvKeyframeFinder::appliesToHttpAndHttps_data()
 {
     QTest::addColumn<QString>("location");
     QTest::addColumn<bool>("applies");
     QTest::newRow("http") << "http://example.com/a.flv" << true;
     QTest::newRow("upper-case http") << "HTTP://example.com/a.flv" << true;
-    // Played from a keyframe, the server's certificate would go unchecked.
-    QTest::newRow("https") << "https://example.com/a.flv" << false;
-    // No address from a keyframe can be made for it.
-    QTest::newRow("http with a space") << "http://example.com/a b.flv" << false;
+    // Read by Korvalo's own reader, which checks the certificate.
+    QTest::newRow("https") << "https://example.com/a.flv" << true;
+    QTest::newRow("http with a space") << "http://example.com/a b.flv" << true;
     QTest::newRow("ftp") << "ftp://example.com/a.flv" << false;
     QTest::newRow("rtmp") << "rtmp://example.com/vod/a.flv" << false;
     QTest::newRow("local file") << "/tmp/a.flv" << false;
 }
 
-void TestFlvKeyframeFinder::appliesToPlainHttpOnly()
+void TestFlvKeyframeFinder::appliesToHttpAndHttps()
 {
     QFETCH(QString, location);
     QFETCH(bool, applies);

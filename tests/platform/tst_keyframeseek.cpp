@@ -10,7 +10,6 @@ class FakeLookup : public KeyframeLookup {
 public:
     bool isUsable() const override { return usable; }
     double startSeconds() const override { return start; }
-    QString address(qint64 offset) const override { return QStringLiteral("keyframe:%1").arg(offset); }
     void find(double seconds, double durationSeconds) override
     {
         asked << QStringLiteral("find %1 of %2").arg(seconds).arg(durationSeconds);
@@ -34,7 +33,7 @@ QString Describe(const KeyframeSeek::Step& step)
     case Kind::SeekPlayer:
         return QStringLiteral("seek player to ") + seconds;
     case Kind::LoadKeyframe:
-        return QStringLiteral("load ") + step.address + QStringLiteral(" at ") + seconds;
+        return QStringLiteral("load keyframe:%1 at ").arg(step.offset) + seconds;
     case Kind::LoadSource:
         return QStringLiteral("load source from ") + seconds;
     }

@@ -141,6 +141,8 @@ public:
     qint64 round = 0;
     qint64 sent = 0;
     qint64 limit = -1;
+    // At the limit the connection is closed rather than held.
+    bool dropAtLimit = false;
     bool close = false;
     QTimer* drip = nullptr;
     int dripBytes = 0;
@@ -245,14 +247,20 @@ void TestHttpServer::answer(Connection* connection, const TestHttpRequest& reque
     }
 
     QByteArray contentRange;
+    qint64 bodyOffset = 0; // of the file, where the body sent starts
     if (status == 0) {
         status = 200;
         const qint64 size = body.size();
-        const std::optional<Span> span = reply.ranges == TestHttpReply::Ranges::Honour && !reply.endless
-                                             ? RangeOf(request.range, size)
-                                             : std::nullopt;
+        std::optional<Span> span = (reply.ranges == TestHttpReply::Ranges::Honour
+                                    || reply.ranges == TestHttpReply::Ranges::FromStartOnly)
+                                           && !reply.endless
+                                       ? RangeOf(request.range, size)
+                                       : std::nullopt;
+        if (span && reply.ranges == TestHttpReply::Ranges::FromStartOnly && span->first != 0)
+            span.reset();
         if (span && span->satisfiable) {
             status = 206;
+            bodyOffset = span->first;
             body = body.mid(span->first, span->last - span->first + 1);
             contentRange = reply.contentRange.isEmpty() ? "bytes " + QByteArray::number(span->first) + '-'
                                                               + QByteArray::number(span->last) + '/'
@@ -290,7 +298,14 @@ void TestHttpServer::answer(Connection* connection, const TestHttpRequest& reque
     connection->endless = headOnly || status == 416 ? nullptr : reply.endless;
     connection->round = 0;
     connection->sent = 0;
-    connection->limit = headOnly ? -1 : reply.hangAfter;
+    connection->limit = headOnly ? -1 : reply.hangAfterFor ? reply.hangAfterFor(request) : reply.hangAfter;
+    connection->dropAtLimit = false;
+    if (!headOnly && reply.closeAt >= bodyOffset && reply.closeAt < bodyOffset + body.size()
+        && route.closed < reply.closeTimes) {
+        ++route.closed;
+        connection->limit = reply.closeAt - bodyOffset;
+        connection->dropAtLimit = true;
+    }
     // Without a length, only the end of the connection ends the body.
     connection->close = closeAsked || (!sized && !headOnly);
     connection->dripBytes = headOnly ? 0 : reply.dripBytes;
@@ -325,6 +340,8 @@ void TestHttpServer::send(Connection* connection, qint64 most)
     }
     if (connection->hangReached()) {
         connection->phase = Connection::Phase::Holding;
+        if (connection->dropAtLimit)
+            socket->disconnectFromHost();
     } else if (connection->bodyOut()) {
         if (connection->drip) {
             // Its own timeout may be what runs now.

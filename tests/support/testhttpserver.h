@@ -13,6 +13,7 @@
 class QTcpSocket;
 
 using TestHttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+struct TestHttpRequest;
 
 // How TestHttpServer answers a request. Set with designated initialisers, in
 // the members' order (each has a default, so -Wextra lets the others out):
@@ -22,6 +23,7 @@ struct TestHttpReply {
         Honour, // "bytes=a-b", "a-", "-n": 206 with Content-Range; Accept-Ranges: bytes
         Ignore, // 200 with the whole body, no Accept-Ranges
         IgnoreAdvertised, // 200 with the whole body although Accept-Ranges: bytes is sent
+        FromStartOnly, // as Honour for a range from 0; any other range gets 200 with the whole body
     };
 
     // The n-th request of the route gets bodies[n], the last one once they run
@@ -46,6 +48,14 @@ struct TestHttpReply {
     // >= 0: the header and this many bytes of the body, then nothing more,
     // the connection held open.
     qint64 hangAfter = -1;
+    // Set: the hangAfter of each request in its place (-1: no hang), so
+    // answers to some requests stall and others do not.
+    std::function<qint64(const TestHttpRequest&)> hangAfterFor = {};
+    // >= 0: an answer whose body would carry the byte at this offset of the
+    // file sends the bytes before it and closes the connection; only the
+    // first closeTimes such answers of the route.
+    qint64 closeAt = -1;
+    int closeTimes = 1;
     // > 0: the body dripMs apart in pieces of this many bytes, the first one
     // dripMs after the header.
     int dripBytes = 0;
@@ -105,6 +115,7 @@ private:
     struct Route {
         TestHttpReply reply;
         int served = 0;
+        int closed = 0;
     };
     class Connection;
 

@@ -54,6 +54,7 @@ private slots:
     void keepsConnectionsAlive();
     void servesFileAsItIsAtEachRequest();
     void closedPortRefuses();
+    void closesAtOffset();
 
 private:
     std::unique_ptr<QNetworkReply> fetch(const QString& url, const QByteArray& range = {},
@@ -134,6 +135,14 @@ void TestTestHttpServer::answers_data()
         << plain << Routes{{"other.flv", TestHttpReply{.bodies = {"other"}, .ranges = TestHttpReply::Ranges::Ignore}}}
         << QByteArray("GET") << "other.flv" << QByteArray("bytes=1-2") << QList<QByteArray>{"other"} << 200
         << QByteArray() << false << QByteArray("5") << QList<QByteArray>{"/other.flv"};
+    QTest::newRow("ranges from 0 only: 200 to another")
+        << TestHttpReply{.bodies = {body}, .ranges = TestHttpReply::Ranges::FromStartOnly} << Routes()
+        << QByteArray("GET") << "clip.flv" << QByteArray("bytes=10-19") << QList<QByteArray>{body} << 200
+        << QByteArray() << true << QByteArray("100") << once;
+    QTest::newRow("ranges from 0 only: 206 from 0")
+        << TestHttpReply{.bodies = {body}, .ranges = TestHttpReply::Ranges::FromStartOnly} << Routes()
+        << QByteArray("GET") << "clip.flv" << QByteArray("bytes=0-9") << QList<QByteArray>{body.left(10)} << 206
+        << QByteArray("bytes 0-9/100") << true << QByteArray("10") << once;
     QTest::newRow("status with a body") << TestHttpReply{.bodies = {"gone"}, .status = 404} << Routes()
                                         << QByteArray("GET") << "clip.flv" << QByteArray("bytes=1-2")
                                         << QList<QByteArray>{"gone"} << 404 << QByteArray() << true << QByteArray("4")
@@ -197,6 +206,11 @@ void TestTestHttpServer::stallsAndStreams_data()
         << Ending::Holds << 0;
     QTest::newRow("hang after the header") << TestHttpReply{.bodies = {body}, .hangAfter = 0} << QByteArray()
                                            << Ending::Holds << 0;
+    QTest::newRow("hang chosen per request")
+        << TestHttpReply{.bodies = {body}, .hangAfterFor = [](const TestHttpRequest& request) {
+                             return request.path() == "/clip.flv" ? 12 : -1;
+                         }}
+        << body.left(12) << Ending::Holds << 0;
     QTest::newRow("drip 10 bytes every 40 ms") << TestHttpReply{.bodies = {body.left(50)}, .dripBytes = 10, .dripMs = 40}
                                                << body.left(50) << Ending::Finishes << 4 * 40;
     QTest::newRow("drip, then hang") << TestHttpReply{.bodies = {body}, .hangAfter = 25, .dripBytes = 10, .dripMs = 20}
@@ -354,6 +368,26 @@ void TestTestHttpServer::closedPortRefuses()
     QTRY_VERIFY_WITH_TIMEOUT(answer->isFinished(), Timeout);
     QCOMPARE(answer->error(), QNetworkReply::ConnectionRefusedError);
     QCOMPARE(server.connections(), 0);
+}
+
+// The connection closes just before the byte at closeAt, for the first
+// closeTimes answers that carry it; later ones are whole.
+void TestTestHttpServer::closesAtOffset()
+{
+    const QByteArray body = Bytes(100);
+    TestHttpServer server({.bodies = {body}, .closeAt = 40, .closeTimes = 1});
+    std::unique_ptr<QNetworkReply> first = fetch(server.url("clip.flv"), "bytes=10-");
+    QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), Timeout);
+    QCOMPARE(first->readAll(), body.mid(10, 30));
+    QVERIFY(first->error() != QNetworkReply::NoError);
+    std::unique_ptr<QNetworkReply> second = fetch(server.url("clip.flv"), "bytes=10-");
+    QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), Timeout);
+    QCOMPARE(second->error(), QNetworkReply::NoError);
+    QCOMPARE(second->readAll(), body.mid(10));
+    // An answer that does not carry the byte is never cut.
+    std::unique_ptr<QNetworkReply> before = fetch(server.url("clip.flv"), "bytes=0-20");
+    QTRY_VERIFY_WITH_TIMEOUT(before->isFinished(), Timeout);
+    QCOMPARE(before->readAll(), body.left(21));
 }
 
 QTEST_MAIN(TestTestHttpServer)

@@ -1,0 +1,182 @@
+#include "platform/movie/networkstream.h"
+
+#include "platform/movie/networkfailurerelay.h"
+#include "platform/net/httprangereader.h"
+#include "platform/net/httprangestream.h"
+
+#include <mpv/client.h>
+#include <mpv/stream_cb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+constexpr const char* Protocol = "korvalo";
+
+// Never destroyed: libmpv may open a stream while a core is freed after main().
+struct Sources {
+    std::mutex mutex;
+    quint64 last = 0;
+    std::map<QByteArray, NetworkStreamSource> byAddress;
+};
+
+Sources& KnownSources()
+{
+    static auto* sources = new Sources;
+    return *sources;
+}
+
+// One stream libmpv opened: the prefix, then the file's bytes from the source's offset.
+struct Stream {
+    NetworkStreamSource source;
+    std::unique_ptr<HttpRangeStream> body;
+    qint64 position = 0; // in what libmpv reads
+    bool reported = false;
+
+    qint64 prefixSize() const { return source.prefix.size(); }
+
+    // libmpv ends a file on a read error as at its end, so the movie hears of it here.
+    void report()
+    {
+        if (reported || body->isCancelled() || body->failure().isEmpty())
+            return;
+        reported = true;
+        if (source.relay)
+            source.relay->report(body->shownReason());
+    }
+};
+
+// The streams open: libmpv may call a stream's cancel from another thread
+// while, or after, it closes it, so a cancel reaches only a stream still here.
+struct OpenStreams {
+    std::mutex mutex;
+    std::set<Stream*> streams;
+};
+
+OpenStreams& LiveStreams()
+{
+    static auto* streams = new OpenStreams;
+    return *streams;
+}
+
+int64_t Read(void* cookie, char* buffer, uint64_t size)
+{
+    auto* stream = static_cast<Stream*>(cookie);
+    const qint64 most = qint64(std::min<uint64_t>(size, 1 << 30));
+    if (stream->position < stream->prefixSize()) {
+        const qint64 count = std::min(most, stream->prefixSize() - stream->position);
+        std::memcpy(buffer, stream->source.prefix.constData() + stream->position, size_t(count));
+        stream->position += count;
+        return count;
+    }
+    const qint64 offset = stream->source.offset + stream->position - stream->prefixSize();
+    if (stream->body->position() != offset && !stream->body->seek(offset)) {
+        stream->report();
+        return -1;
+    }
+    const qint64 count = stream->body->read(buffer, most);
+    if (count < 0) {
+        stream->report();
+        return -1;
+    }
+    stream->position += count;
+    return count;
+}
+
+int64_t Seek(void* cookie, int64_t offset)
+{
+    auto* stream = static_cast<Stream*>(cookie);
+    if (offset < 0)
+        return MPV_ERROR_GENERIC;
+    if (offset >= stream->prefixSize()
+        && !stream->body->seek(stream->source.offset + offset - stream->prefixSize())) {
+        // A server that answers no ranges cannot go back: libmpv's seek fails.
+        stream->report();
+        return MPV_ERROR_UNSUPPORTED;
+    }
+    stream->position = offset;
+    return offset;
+}
+
+int64_t Size(void* cookie)
+{
+    auto* stream = static_cast<Stream*>(cookie);
+    if (stream->body->size() < 0 && !stream->body->waitForAnswer())
+        stream->report();
+    const qint64 size = stream->body->size();
+    if (size < 0)
+        return MPV_ERROR_UNSUPPORTED;
+    return stream->prefixSize() + std::max<qint64>(0, size - stream->source.offset);
+}
+
+void Close(void* cookie)
+{
+    auto* stream = static_cast<Stream*>(cookie);
+    {
+        OpenStreams& open = LiveStreams();
+        const std::lock_guard lock(open.mutex);
+        open.streams.erase(stream);
+    }
+    delete stream;
+}
+
+void Cancel(void* cookie)
+{
+    OpenStreams& open = LiveStreams();
+    const std::lock_guard lock(open.mutex);
+    if (open.streams.count(static_cast<Stream*>(cookie)))
+        static_cast<Stream*>(cookie)->body->cancel();
+}
+
+int Open(void*, char* uri, mpv_stream_cb_info* info)
+{
+    NetworkStreamSource source;
+    {
+        Sources& sources = KnownSources();
+        const std::lock_guard lock(sources.mutex);
+        const auto found = sources.byAddress.find(QByteArray(uri));
+        if (found == sources.byAddress.end())
+            return MPV_ERROR_LOADING_FAILED;
+        source = found->second;
+    }
+    auto* stream = new Stream{source, source.reader->open(source.offset), 0, false};
+    {
+        OpenStreams& open = LiveStreams();
+        const std::lock_guard lock(open.mutex);
+        open.streams.insert(stream);
+    }
+    info->cookie = stream;
+    info->read_fn = Read;
+    info->seek_fn = Seek;
+    info->size_fn = Size;
+    info->close_fn = Close;
+    info->cancel_fn = Cancel;
+    return 0;
+}
+
+} // namespace
+
+bool AddNetworkStreamProtocol(mpv_handle* mpv)
+{
+    return mpv_stream_cb_add_ro(mpv, Protocol, nullptr, Open) >= 0;
+}
+
+QByteArray NetworkStreamAddress(NetworkStreamSource source)
+{
+    Sources& sources = KnownSources();
+    const std::lock_guard lock(sources.mutex);
+    const QByteArray address = QByteArray(Protocol) + "://" + QByteArray::number(++sources.last);
+    sources.byAddress.emplace(address, std::move(source));
+    return address;
+}
+
+void ForgetNetworkStream(const QByteArray& address)
+{
+    Sources& sources = KnownSources();
+    const std::lock_guard lock(sources.mutex);
+    sources.byAddress.erase(address);
+}
