@@ -11,7 +11,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -50,11 +51,13 @@ struct Stream {
     }
 };
 
-// The streams open: libmpv may call a stream's cancel from another thread
-// while, or after, it closes it, so a cancel reaches only a stream still here.
+// The streams open, by a number never used again: libmpv may call a stream's
+// cancel from another thread while, or after, it closes it, so a cancel
+// reaches only a stream still open, and never a later one at the same address.
 struct OpenStreams {
     std::mutex mutex;
-    std::set<Stream*> streams;
+    std::uintptr_t last = 0;
+    std::map<std::uintptr_t, std::unique_ptr<Stream>> streams;
 };
 
 OpenStreams& LiveStreams()
@@ -63,9 +66,21 @@ OpenStreams& LiveStreams()
     return *streams;
 }
 
+// libmpv calls a stream's read, seek, size and close on one thread, so the
+// stream stays while one of them runs.
+Stream* OpenStream(void* cookie)
+{
+    OpenStreams& open = LiveStreams();
+    const std::lock_guard lock(open.mutex);
+    const auto found = open.streams.find(reinterpret_cast<std::uintptr_t>(cookie));
+    return found == open.streams.end() ? nullptr : found->second.get();
+}
+
 int64_t Read(void* cookie, char* buffer, uint64_t size)
 {
-    auto* stream = static_cast<Stream*>(cookie);
+    Stream* stream = OpenStream(cookie);
+    if (!stream)
+        return MPV_ERROR_GENERIC;
     const qint64 most = qint64(std::min<uint64_t>(size, 1 << 30));
     if (stream->position < stream->prefixSize()) {
         const qint64 count = std::min(most, stream->prefixSize() - stream->position);
@@ -89,7 +104,9 @@ int64_t Read(void* cookie, char* buffer, uint64_t size)
 
 int64_t Seek(void* cookie, int64_t offset)
 {
-    auto* stream = static_cast<Stream*>(cookie);
+    Stream* stream = OpenStream(cookie);
+    if (!stream)
+        return MPV_ERROR_GENERIC;
     if (offset < 0)
         return MPV_ERROR_GENERIC;
     if (offset >= stream->prefixSize()
@@ -104,7 +121,9 @@ int64_t Seek(void* cookie, int64_t offset)
 
 int64_t Size(void* cookie)
 {
-    auto* stream = static_cast<Stream*>(cookie);
+    Stream* stream = OpenStream(cookie);
+    if (!stream)
+        return MPV_ERROR_GENERIC;
     if (stream->body->size() < 0 && !stream->body->waitForAnswer())
         stream->report();
     const qint64 size = stream->body->size();
@@ -115,21 +134,24 @@ int64_t Size(void* cookie)
 
 void Close(void* cookie)
 {
-    auto* stream = static_cast<Stream*>(cookie);
+    std::unique_ptr<Stream> closed;
     {
         OpenStreams& open = LiveStreams();
         const std::lock_guard lock(open.mutex);
-        open.streams.erase(stream);
+        const auto found = open.streams.find(reinterpret_cast<std::uintptr_t>(cookie));
+        if (found == open.streams.end())
+            return;
+        closed = std::move(found->second);
+        open.streams.erase(found);
     }
-    delete stream;
 }
 
 void Cancel(void* cookie)
 {
     OpenStreams& open = LiveStreams();
     const std::lock_guard lock(open.mutex);
-    if (open.streams.count(static_cast<Stream*>(cookie)))
-        static_cast<Stream*>(cookie)->body->cancel();
+    if (const auto found = open.streams.find(reinterpret_cast<std::uintptr_t>(cookie)); found != open.streams.end())
+        found->second->body->cancel();
 }
 
 int Open(void*, char* uri, mpv_stream_cb_info* info)
@@ -143,13 +165,15 @@ int Open(void*, char* uri, mpv_stream_cb_info* info)
             return MPV_ERROR_LOADING_FAILED;
         source = found->second;
     }
-    auto* stream = new Stream{source, source.reader->open(source.offset), 0, false};
+    auto stream = std::make_unique<Stream>(Stream{source, source.reader->open(source.offset), 0, false});
+    std::uintptr_t number = 0;
     {
         OpenStreams& open = LiveStreams();
         const std::lock_guard lock(open.mutex);
-        open.streams.insert(stream);
+        number = ++open.last;
+        open.streams.emplace(number, std::move(stream));
     }
-    info->cookie = stream;
+    info->cookie = reinterpret_cast<void*>(number);
     info->read_fn = Read;
     info->seek_fn = Seek;
     info->size_fn = Size;

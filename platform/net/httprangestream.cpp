@@ -97,6 +97,9 @@ struct StreamState {
     qint64 next = 0; // the file's offset of the next byte the server sends
     qint64 answerEnd = -1; // one past the last byte the answer brings; -1: unknown
     int resumes = 0;
+    // Where the last resumed request started: one that brought bytes has
+    // earned the next drop its own resume.
+    qint64 resumedAt = -1;
     bool replyFinished = false;
     QString tlsReason;
 };
@@ -283,12 +286,15 @@ void Finish(const State& state, QNetworkReply* reply, quint64 generation)
         MarkEnded(state, generation);
         return;
     }
-    // Closed before the end: asked again once from where it stopped.
-    if (state->resumes >= 1) {
+    // Closed before the end: asked again once from where it stopped, and once
+    // more each time that brought bytes, so a long pause on a server that
+    // closes idle connections costs nothing.
+    if (state->resumes >= 1 && state->next == state->resumedAt) {
         Fail(state, generation, QStringLiteral("the connection dropped twice"));
         return;
     }
     ++state->resumes;
+    state->resumedAt = state->next;
     {
         const std::lock_guard lock(state->mutex);
         state->answered = false;
@@ -311,8 +317,10 @@ void Start(const State& state, quint64 generation, qint64 from, bool resumed,
     state->answerEnd = -1;
     state->replyFinished = false;
     state->tlsReason.clear();
-    if (!resumed)
+    if (!resumed) {
         state->resumes = 0;
+        state->resumedAt = -1;
+    }
 
     QNetworkRequest request(url.isEmpty() ? state->source->url : url);
     const QByteArray last = to >= 0 ? QByteArray::number(to - 1) : QByteArray();

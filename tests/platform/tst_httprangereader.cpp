@@ -209,33 +209,44 @@ void TestHttpRangeReader::followsRedirectsToHttpOnly()
 
 void TestHttpRangeReader::resumesDroppedConnectionOnce_data()
 {
-    QTest::addColumn<int>("drops");
+    QTest::addColumn<TestHttpReply>("reply");
     QTest::addColumn<bool>("readsAll");
-    QTest::newRow("dropped once") << 1 << true;
-    QTest::newRow("dropped twice") << 2 << false;
+    QTest::addColumn<int>("requests");
+    const QByteArray file = Bytes(2000000);
+    QTest::newRow("dropped once") << TestHttpReply{.bodies = {file}, .closeAt = 700000} << true << 2;
+    QTest::newRow("dropped, then again before any byte")
+        << TestHttpReply{.bodies = {file}, .closeTimes = 2, .closeEvery = 0} << false << 2;
+    // A server that closes connections now and then (idle ones, during a long
+    // pause) is read to the end as long as each resumed request brings bytes.
+    QTest::newRow("dropped three times, bytes between")
+        << TestHttpReply{.bodies = {file}, .closeTimes = 3, .closeEvery = 500000} << true << 4;
 }
 
 void TestHttpRangeReader::resumesDroppedConnectionOnce()
 {
-    QFETCH(int, drops);
+    QFETCH(TestHttpReply, reply);
     QFETCH(bool, readsAll);
-    const QByteArray file = Bytes(2000000);
-    TestHttpServer server({.bodies = {file}, .closeAt = 700000, .closeTimes = drops});
+    QFETCH(int, requests);
+    const QByteArray file = reply.bodies.front();
+    TestHttpServer server(reply);
     const HttpRangeReader reader(server.url("clip.flv"));
     const Read read = ReadRange(reader, 0);
     QCOMPARE(read.failed, !readsAll);
     QVERIFY(read.bytes == file.left(read.bytes.size()));
     if (readsAll)
         QCOMPARE(read.bytes.size(), file.size());
-    else
-        QVERIFY(read.bytes.size() <= 700000);
-    // Asked again from where the bytes stopped coming (what was on the way
-    // when the connection dropped is asked for again).
-    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(server.requests().size(), requests);
+    // Each asked again from where the bytes stopped coming, at most (what was
+    // on the way when the connection dropped is asked for again).
     static const QRegularExpression resumed("^bytes=(\\d+)-$");
-    const QRegularExpressionMatch match = resumed.match(QString::fromLatin1(server.requests().at(1).range));
-    QVERIFY2(match.hasMatch(), server.requests().at(1).range.constData());
-    QVERIFY(match.captured(1).toLongLong() > 0 && match.captured(1).toLongLong() <= 700000);
+    qint64 before = 0;
+    for (qsizetype i = 1; i < server.requests().size(); ++i) {
+        const QRegularExpressionMatch match = resumed.match(QString::fromLatin1(server.requests().at(i).range));
+        QVERIFY2(match.hasMatch(), server.requests().at(i).range.constData());
+        const qint64 from = match.captured(1).toLongLong();
+        QVERIFY(from >= before && from <= read.bytes.size());
+        before = from;
+    }
 }
 
 void TestHttpRangeReader::stallFails_data()

@@ -305,6 +305,10 @@ void TestHttpServer::answer(Connection* connection, const TestHttpRequest& reque
         ++route.closed;
         connection->limit = reply.closeAt - bodyOffset;
         connection->dropAtLimit = true;
+    } else if (!headOnly && reply.closeEvery >= 0 && body.size() > reply.closeEvery && route.closed < reply.closeTimes) {
+        ++route.closed;
+        connection->limit = reply.closeEvery;
+        connection->dropAtLimit = true;
     }
     // Without a length, only the end of the connection ends the body.
     connection->close = closeAsked || (!sized && !headOnly);

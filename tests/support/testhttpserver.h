@@ -56,6 +56,9 @@ struct TestHttpReply {
     // first closeTimes such answers of the route.
     qint64 closeAt = -1;
     int closeTimes = 1;
+    // >= 0: the first closeTimes answers of the route longer than this send
+    // this many bytes of their body and close the connection.
+    qint64 closeEvery = -1;
     // > 0: the body dripMs apart in pieces of this many bytes, the first one
     // dripMs after the header.
     int dripBytes = 0;

@@ -55,6 +55,7 @@ private slots:
     void servesFileAsItIsAtEachRequest();
     void closedPortRefuses();
     void closesAtOffset();
+    void closesEvery();
 
 private:
     std::unique_ptr<QNetworkReply> fetch(const QString& url, const QByteArray& range = {},
@@ -388,6 +389,24 @@ void TestTestHttpServer::closesAtOffset()
     std::unique_ptr<QNetworkReply> before = fetch(server.url("clip.flv"), "bytes=0-20");
     QTRY_VERIFY_WITH_TIMEOUT(before->isFinished(), Timeout);
     QCOMPARE(before->readAll(), body.left(21));
+}
+
+// The first closeTimes answers longer than closeEvery bytes close after that
+// many, wherever they start; later ones are whole.
+void TestTestHttpServer::closesEvery()
+{
+    const QByteArray body = Bytes(100);
+    TestHttpServer server({.bodies = {body}, .closeTimes = 2, .closeEvery = 30});
+    for (const QByteArray& range : {QByteArray("bytes=0-"), QByteArray("bytes=50-")}) {
+        std::unique_ptr<QNetworkReply> cut = fetch(server.url("clip.flv"), range);
+        QTRY_VERIFY_WITH_TIMEOUT(cut->isFinished(), Timeout);
+        QCOMPARE(cut->readAll().size(), 30);
+        QVERIFY(cut->error() != QNetworkReply::NoError);
+    }
+    std::unique_ptr<QNetworkReply> whole = fetch(server.url("clip.flv"), "bytes=10-");
+    QTRY_VERIFY_WITH_TIMEOUT(whole->isFinished(), Timeout);
+    QCOMPARE(whole->error(), QNetworkReply::NoError);
+    QCOMPARE(whole->readAll(), body.mid(10));
 }
 
 QTEST_MAIN(TestTestHttpServer)
