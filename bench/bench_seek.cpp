@@ -14,6 +14,7 @@
 // Arguments, if any, name the parts to run: http https stall rtmp.
 #include "platform/movie/moviewidget.h"
 #include "support/nginxserver.h"
+#include "support/stallwatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,24 +106,6 @@ bool MakeCertificates(const QString& folder)
         && RunTool("openssl", {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                                "-days", "2", "-extfile", "server.ext", "-out", "server.pem"}, folder);
 }
-
-// The longest time the user-interface thread left a 10 ms timer waiting.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_since.restart() - 10); });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 // A TCP relay in front of nginx, on a thread of its own so that it answers
 // whatever the user-interface thread does. Once stalled, a connection whose

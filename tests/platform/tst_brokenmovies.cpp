@@ -9,6 +9,7 @@
 #include "platform/movie/movieteardown.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/stallwatch.h"
 #include "support/windowleakcheck.h"
 
 #include <QDir>
@@ -50,26 +51,6 @@ bool Answered(const MovieWidget& movie)
 {
     return !movie.message().isEmpty() || movie.framesRendered() > 0 || movie.position() > 0;
 }
-
-// The longest time the user-interface thread left a 10 ms timer waiting.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = qMax(m_longest, m_since.restart() - 10);
-        });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 } // namespace
 
