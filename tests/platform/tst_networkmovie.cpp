@@ -115,7 +115,9 @@ void TestNetworkMovie::droppedConnection_data()
     QTest::addColumn<int>("drops");
     QTest::addColumn<bool>("playsOn");
     QTest::newRow("dropped once: taken up again") << 1 << true;
-    QTest::newRow("dropped twice: the message") << 2 << false;
+    // Each resumed request that brings bytes earns another; one that brings
+    // none ends the movie.
+    QTest::newRow("dropped at the same place each time: the message") << 100 << false;
 }
 
 void TestNetworkMovie::droppedConnection()
