@@ -1,5 +1,6 @@
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/nginxserver.h"
 #include "support/windowleakcheck.h"
 
 #include <QProcess>
@@ -49,6 +50,7 @@ private slots:
 
     void certificateDecides_data();
     void certificateDecides();
+    void trustedServerSeeksFromKeyframe();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -168,6 +170,32 @@ void TestMovieTls::certificateDecides()
         QTRY_COMPARE_WITH_TIMEOUT(movie.message(), message, Timeout);
         QCOMPARE(movie.framesRendered(), 0);
     }
+}
+
+void TestMovieTls::trustedServerSeeksFromKeyframe()
+{
+    // At 50 kB/s, reading this file up to the place sought takes over half a
+    // minute; played from the keyframe before it, the seek lands at once.
+    NginxServer server({.rateLimitKilobytes = 50, .certificate = path("trusted.pem"), .key = path("trusted.key")});
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    QString error;
+    QVERIFY2(!MakeFlvFixture(QDir(server.folder()).filePath("long.flv"), {FlvCodecs::H264Aac, 60, {320, 240}, "flv", true, 600},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+    qputenv("SSL_CERT_FILE", QFile::encodeName(path("ca.pem")));
+
+    MovieWidget movie(server.httpsUrl("long.flv"), true);
+    movie.resize(500, 395);
+    movie.show();
+    QTRY_VERIFY_WITH_TIMEOUT(movie.framesRendered() > 0 && movie.duration() > 55, Timeout);
+    movie.seek(48);
+    // Pictures shown from there, not only the time asked for.
+    int framesThere = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((framesThere < 0 && movie.position() > 38 && (framesThere = movie.framesRendered(), false))
+                                 || (framesThere >= 0 && movie.position() > 38 && movie.framesRendered() > framesThere + 5),
+                             Timeout);
+    QVERIFY(movie.message().isEmpty());
 }
 
 QTEST_MAIN(TestMovieTls)
