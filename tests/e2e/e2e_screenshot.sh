@@ -34,7 +34,11 @@ e2e_until 10 bars_steady || fail "the bars do not stand still"
 
 # ScreenShot is the third entry of the menu bar: File, then Right twice.
 e2e_open_file_menu "$window"
-xdotool key Right Right Return
+# One key at a time, each waited on: a busy machine loses keys sent to a menu
+# that is not yet shown.
+e2e_menu_keys Right
+e2e_menu_keys Right
+xdotool key Return
 capture=$(e2e_wait_window "Screen Capture")
 read -r cap_x cap_y < <(e2e_window_origin "$capture")
 cap_height=$(xwininfo -id "$capture" | awk '/Height:/ {print $2}')
