@@ -115,12 +115,7 @@ void MoviePlayer::start()
         command({"set", "pause", "no"});
     if (m_reader && AddNetworkStreamProtocol(m_mpv))
         m_sourceAddress = NetworkStreamAddress({m_reader, {}, 0, m_readerFailures});
-    // Read ahead as libmpv reads its own network sources, so seeks within
-    // what was read need no request.
-    if (m_sourceAddress.isEmpty())
-        loadFile(sourceAddress(), {});
-    else
-        loadFile(sourceAddress(), {{"cache", "yes"}});
+    loadFile(sourceAddress(), {});
     QTimer::singleShot(NothingPlayedTimeout, this, [this] {
         if (!shownOrHeard() && m_message.isEmpty())
             fail();
@@ -432,23 +427,24 @@ void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
         // movie the keyframe is. The header before the tags holds the codec
         // configuration, so half a second of tags shows every stream, rather
         // than the five FFmpeg reads by default.
-        loadFile(m_keyframeAddress, {{"rebase-start-time", "no"}, {"demuxer-lavf-analyzeduration", "0.5"}, {"cache", "yes"}});
+        loadFile(m_keyframeAddress, {{"rebase-start-time", "no"}, {"demuxer-lavf-analyzeduration", "0.5"}});
         break;
     }
     case Kind::LoadSource: {
         const QByteArray start = QByteArray::number(step.seconds, 'f', 3);
-        if (m_sourceAddress.isEmpty())
-            loadFile(sourceAddress(), {{"start", start.constData()}});
-        else
-            loadFile(sourceAddress(), {{"start", start.constData()}, {"cache", "yes"}});
+        loadFile(sourceAddress(), {{"start", start.constData()}});
         break;
     }
     }
 }
 
-void MoviePlayer::loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options)
+void MoviePlayer::loadFile(const QByteArray& file, std::vector<std::pair<const char*, const char*>> options)
 {
     // The new file is the movie's from now on.
     m_entryId = 0;
+    // Read through Korvalo's reader, the movie is read ahead as libmpv reads
+    // its own network sources, so seeks within what was read need no request.
+    if (!m_sourceAddress.isEmpty())
+        options.emplace_back("cache", "yes");
     LoadFileAsync(m_mpv, file, options);
 }

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class FlvKeyframeFinder;
 class HttpRangeReader;
@@ -105,7 +106,7 @@ private:
     void networkFailed(const QString& shownReason);
     QByteArray sourceAddress() const;
     void carryOut(const KeyframeSeek::Step& step);
-    void loadFile(const QByteArray& file, std::initializer_list<std::pair<const char*, const char*>> options);
+    void loadFile(const QByteArray& file, std::vector<std::pair<const char*, const char*>> options);
     void command(std::initializer_list<const char*> arguments);
 
     QString m_location;

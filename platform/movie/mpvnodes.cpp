@@ -28,7 +28,7 @@ const mpv_node* MapValue(const mpv_node& map, const char* key)
 } // namespace
 
 void LoadFileAsync(mpv_handle* mpv, const QByteArray& file,
-                   std::initializer_list<std::pair<const char*, const char*>> options)
+                   const std::vector<std::pair<const char*, const char*>>& options)
 {
     std::vector<mpv_node> optionValues;
     std::vector<char*> optionNames;

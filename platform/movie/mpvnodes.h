@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -14,7 +13,7 @@ struct mpv_node;
 // Loads a file in place of the one playing, with per-file options (name,
 // value), without waiting for libmpv.
 void LoadFileAsync(mpv_handle* mpv, const QByteArray& file,
-                   std::initializer_list<std::pair<const char*, const char*>> options);
+                   const std::vector<std::pair<const char*, const char*>>& options);
 
 // The times libmpv can seek to without reading again (start, end), from its
 // demuxer-cache-state property.
