@@ -2,6 +2,7 @@
 
 #include "platform/desktop/dialogs.h"
 #include "platform/base/fileexists.h"
+#include "platform/movie/moviesource.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/widgets/statusbar.h"
 #include "platform/pagehost/webbrowser.h"
@@ -16,8 +17,9 @@ void TMainForm::PlayFLV()
 {
     StatusBar1->setPanelText(0, QStringLiteral("Loading.."));
     StatusBar1->setPanelText(1, QString());
-    // The pause readies libmpv for the movie of the page written after it.
-    MoviePlayer::prepareLibmpv();
+    // The pause readies libmpv for the movie of the page written after it, and
+    // opens a local file, so its first frame is there as soon as the page is.
+    MoviePlayer::prepareLibmpv(MovieLocation(CurrentFLV, m_sourceFolder));
     QCoreApplication::processEvents();
     QThread::msleep(500);
 

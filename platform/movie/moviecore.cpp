@@ -1,6 +1,9 @@
 #include "platform/movie/moviecore.h"
 
+#include "platform/base/filenamecodec.h"
+#include "platform/movie/movieteardown.h"
 #include "platform/movie/movietls.h"
+#include "platform/movie/mpvnodes.h"
 #include "platform/movie/soundlibraries.h"
 
 #include <QCoreApplication>
@@ -74,56 +77,99 @@ MovieCore CreateCore()
         {MPV_RENDER_PARAM_API_TYPE, apiType},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&core.render, core.mpv, parameters) < 0)
-        core.render = nullptr;
+    mpv_render_context* render = nullptr;
+    if (mpv_render_context_create(&render, core.mpv, parameters) >= 0)
+        core.renderer = std::make_unique<MovieRenderer>(render);
     return core;
 }
 
-// The core made ready ahead of the next movie, if any. Never destroyed, as a
-// movie may be torn down after main().
-std::mutex& SpareMutex()
+void FreeCore(MovieCore core)
 {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-
-std::future<MovieCore>& SpareCore()
-{
-    static auto* spare = new std::future<MovieCore>;
-    return *spare;
-}
-
-// Nothing was loaded into an unused core, so freeing it never waits on the network.
-void FreeSpareCore()
-{
-    const std::lock_guard lock(SpareMutex());
-    if (!SpareCore().valid())
-        return;
-    const MovieCore core = SpareCore().get();
-    if (core.render)
-        mpv_render_context_free(core.render);
+    // The renderer and its context must go before the core they belong to.
+    core.renderer.reset();
     if (core.mpv)
         mpv_terminate_destroy(core.mpv);
 }
 
+// Opens location, paused, in a core nothing was loaded into.
+void LoadAhead(MovieCore& core, const QString& location, MovieContainer container)
+{
+    if (!core.renderer || location.isEmpty())
+        return;
+    SetContainerOptions(core.mpv, container);
+    // The player reads these for the reason a source failed; they wait in the queue until then.
+    mpv_request_log_messages(core.mpv, "error");
+    LoadFileAsync(core.mpv, EncodeFileName(location), {});
+    core.loaded = location;
+    core.container = container;
+}
+
+// The core made ready ahead of the next movie, if any, and what it opens.
+// Never destroyed, as a movie may be torn down after main().
+struct Spare {
+    std::mutex mutex;
+    std::future<MovieCore> core;
+    QString location;
+    MovieContainer container = MovieContainer::Refused;
+};
+
+Spare& TheSpare()
+{
+    static auto* spare = new Spare;
+    return *spare;
+}
+
+// Only local files are loaded into a spare core, so freeing it never waits on the network.
+void FreeSpareCore()
+{
+    Spare& spare = TheSpare();
+    const std::lock_guard lock(spare.mutex);
+    if (spare.core.valid())
+        FreeCore(spare.core.get());
+}
+
 } // namespace
 
-void PrepareSpareCore()
+void PrepareSpareCore(const QString& location, MovieContainer container)
 {
-    const std::lock_guard lock(SpareMutex());
-    if (SpareCore().valid())
+    Spare& spare = TheSpare();
+    const std::lock_guard lock(spare.mutex);
+    if (spare.core.valid() && spare.location == location && spare.container == container)
         return;
     static std::once_flag freeAtExit;
     std::call_once(freeAtExit, [] { qAddPostRoutine(FreeSpareCore); });
-    SpareCore() = std::async(std::launch::async, CreateCore);
+    // A core made for another file is freed on the new core's thread; an empty
+    // one is kept and loaded there.
+    spare.core = std::async(std::launch::async, [earlier = std::move(spare.core), location, container]() mutable {
+        MovieCore core;
+        if (earlier.valid()) {
+            core = earlier.get();
+            if (!core.loaded.isEmpty()) {
+                FreeCore(std::move(core));
+                core = MovieCore();
+            }
+        }
+        if (!core.mpv)
+            core = CreateCore();
+        LoadAhead(core, location, container);
+        return core;
+    });
+    spare.location = location;
+    spare.container = container;
 }
 
-MovieCore TakeMovieCore()
+MovieCore TakeMovieCore(const QString& location, MovieContainer container)
 {
+    MovieCore spare;
     {
-        const std::lock_guard lock(SpareMutex());
-        if (SpareCore().valid())
-            return SpareCore().get();
+        Spare& shared = TheSpare();
+        const std::lock_guard lock(shared.mutex);
+        if (shared.core.valid())
+            spare = shared.core.get();
+        shared.location.clear();
     }
+    if (spare.loaded.isEmpty() || (spare.loaded == location && spare.container == container))
+        return spare.mpv ? std::move(spare) : CreateCore();
+    FreeInBackground(spare.mpv, std::move(spare.renderer));
     return CreateCore();
 }

@@ -1,18 +1,35 @@
 #pragma once
 
-struct mpv_handle;
-struct mpv_render_context;
+#include "platform/movie/moviecontainer.h"
 
-// A libmpv core set up as a component of Korvalo, with its software render
-// context: paused, nothing loaded. Whatever could not be made is null.
+#include "platform/movie/movierenderer.h"
+
+#include <QString>
+
+#include <memory>
+
+struct mpv_handle;
+
+// A libmpv core set up as a component of Korvalo, with the renderer of its
+// frames, paused. Whatever could not be made is null.
 struct MovieCore {
     mpv_handle* mpv = nullptr;
-    mpv_render_context* render = nullptr;
+    // Renders from the start, so a file opened ahead has its first frame
+    // taken, not dropped by libmpv as if nobody drew it.
+    std::unique_ptr<MovieRenderer> renderer;
+    // The local file the core has opened ahead, read as container; empty when
+    // nothing is loaded. Its events wait in the core's queue for the player.
+    QString loaded;
+    MovieContainer container = MovieContainer::Refused;
 };
 
 // Starts making a core on a thread of its own for the next movie, which then
-// starts sooner. Does nothing while one is being made or waits.
-void PrepareSpareCore();
+// starts sooner. With a location (a local file of a container Korvalo reads),
+// the core also opens it, paused, so its first frame is decoded before the
+// movie is asked for; nothing is shown or heard until a player takes it over.
+// Does nothing while a core for the same location is being made or waits.
+void PrepareSpareCore(const QString& location = QString(), MovieContainer container = MovieContainer::Refused);
 
-// The core made ahead, or a new one when there is none.
-MovieCore TakeMovieCore();
+// The core made ahead, or a new one when there is none, or when the one made
+// ahead opened another file than location, read as container.
+MovieCore TakeMovieCore(const QString& location, MovieContainer container);

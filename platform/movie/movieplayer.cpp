@@ -1,6 +1,7 @@
 #include "platform/movie/movieplayer.h"
 
 #include "platform/base/filenamecodec.h"
+#include "platform/base/isurl.h"
 #include "platform/flv/flvkeyframefinder.h"
 #include "platform/movie/moviecontainer.h"
 #include "platform/movie/moviecore.h"
@@ -38,9 +39,16 @@ enum Observed : std::uint64_t {
 
 } // namespace
 
-void MoviePlayer::prepareLibmpv()
+void MoviePlayer::prepareLibmpv(const QString& location)
 {
-    PrepareSpareCore();
+    // Only local files are opened ahead: an address is read through the reader
+    // its player makes, and one that hangs would hold up the next movie's core.
+    const MovieContainer container = location.isEmpty() || IsUrl(location) ? MovieContainer::Refused
+                                                                            : SniffMovieContainer(location);
+    if (container == MovieContainer::Flv || container == MovieContainer::IsoMedia)
+        PrepareSpareCore(location, container);
+    else
+        PrepareSpareCore();
 }
 
 MoviePlayer::MoviePlayer(const QString& location, bool autoStart, SoundLevel* sound, QObject* parent)
@@ -84,21 +92,25 @@ void MoviePlayer::start()
         });
     }
 
-    const MovieCore core = TakeMovieCore();
+    MovieCore core = TakeMovieCore(m_location, container);
     m_mpv = core.mpv;
-    if (!core.render) {
+    if (!core.renderer) {
         fail();
         return;
     }
+    // Opened ahead, the movie's first events wait in the core's queue.
+    const bool loaded = !core.loaded.isEmpty();
     // The core may have been made before its source was known; the container
     // read is set now, before anything is loaded.
-    SetContainerOptions(m_mpv, container);
+    if (!loaded)
+        SetContainerOptions(m_mpv, container);
     observeProperties();
     // Errors only, read for the reason a source failed.
     mpv_request_log_messages(m_mpv, "error");
     mpv_set_wakeup_callback(m_mpv, &MoviePlayer::onWakeup, this);
 
-    m_renderer = std::make_unique<MovieRenderer>(core.render, [this] {
+    m_renderer = std::move(core.renderer);
+    m_renderer->attach([this] {
         // On the render thread: only queue the taking for the user-interface thread.
         if (!m_frameQueued.exchange(true))
             QMetaObject::invokeMethod(this, &MoviePlayer::takeFrame, Qt::QueuedConnection);
@@ -115,7 +127,10 @@ void MoviePlayer::start()
         command({"set", "pause", "no"});
     if (m_reader && AddNetworkStreamProtocol(m_mpv))
         m_sourceAddress = NetworkStreamAddress({m_reader, {}, 0, m_readerFailures});
-    loadFile(sourceAddress(), {});
+    if (loaded)
+        onWakeup(this);
+    else
+        loadFile(sourceAddress(), {});
     QTimer::singleShot(NothingPlayedTimeout, this, [this] {
         if (!shownOrHeard() && m_message.isEmpty())
             fail();

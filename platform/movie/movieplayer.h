@@ -40,8 +40,10 @@ public:
     ~MoviePlayer() override;
 
     // Starts making libmpv ready on a thread of its own for the next movie,
-    // which then starts sooner.
-    static void prepareLibmpv();
+    // which then starts sooner. Given the next movie's location, a local file
+    // is also opened and its first frame decoded, paused, for the player of
+    // that location to take over; nothing is shown or heard before it does.
+    static void prepareLibmpv(const QString& location = QString());
 
     // Loads the location; what goes wrong from here on is reported by failed().
     void start();

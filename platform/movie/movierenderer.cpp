@@ -34,9 +34,8 @@ void MovieRenderer::AlignedFree::operator()(uchar* pixels) const
     std::free(pixels);
 }
 
-MovieRenderer::MovieRenderer(mpv_render_context* render, std::function<void()> frameReady)
+MovieRenderer::MovieRenderer(mpv_render_context* render)
     : m_render(render)
-    , m_frameReady(std::move(frameReady))
 {
     mpv_render_context_set_update_callback(m_render, &MovieRenderer::onUpdate, this);
     m_thread = std::thread(&MovieRenderer::run, this);
@@ -73,6 +72,14 @@ void MovieRenderer::setTargetSize(QSize pixels, qreal devicePixelRatio)
         m_devicePixelRatio = devicePixelRatio;
     }
     m_wake.notify_one();
+}
+
+void MovieRenderer::attach(std::function<void()> frameReady)
+{
+    const std::lock_guard lock(m_listenerMutex);
+    m_frameReady = std::move(frameReady);
+    if (m_frameReady && finishedVideoFrames() > 0)
+        m_frameReady();
 }
 
 void MovieRenderer::detach()

@@ -20,9 +20,9 @@ struct mpv_render_context;
 // never holds up the next frame.
 class MovieRenderer {
 public:
-    // Takes over render (freed with the renderer). frameReady is called on the
-    // render thread after each finished frame, until detach().
-    MovieRenderer(mpv_render_context* render, std::function<void()> frameReady);
+    // Takes over render (freed with the renderer). Frames are rendered from the
+    // start, and told of once someone attaches.
+    explicit MovieRenderer(mpv_render_context* render);
     // Waits for the frame being rendered, if any; never for the network.
     ~MovieRenderer();
 
@@ -31,6 +31,9 @@ public:
 
     // The picture's size in device pixels; the shown frame is rendered again at it.
     void setTargetSize(QSize pixels, qreal devicePixelRatio);
+    // frameReady is called on the render thread after each finished frame, and
+    // once at once when a frame was finished before, until detach().
+    void attach(std::function<void()> frameReady);
     // After this returns, frameReady is never called again.
     void detach();
 

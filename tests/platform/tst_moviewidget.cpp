@@ -110,6 +110,10 @@ private slots:
     void framesKeepComingWhileTheInterfaceIsBusy();
     void preparedLibmpvPlaysAsAsked_data();
     void preparedLibmpvPlaysAsAsked();
+    void movieOpenedAheadPlaysOnlyItsOwnFile_data();
+    void movieOpenedAheadPlaysOnlyItsOwnFile();
+    void movieOpenedAheadThatFailsShowsMessage_data();
+    void movieOpenedAheadThatFailsShowsMessage();
     void soundOnlyShowsCaption();
     void droppedHandleFollowsRealPosition();
 
@@ -431,6 +435,76 @@ void TestMovieWidget::preparedLibmpvPlaysAsAsked()
     // The next movie, with nothing prepared, starts as well.
     auto next = show(fixture("short.flv"), true);
     QTRY_VERIFY_WITH_TIMEOUT(next->framesRendered() > 0, Timeout);
+}
+
+void TestMovieWidget::movieOpenedAheadPlaysOnlyItsOwnFile_data()
+{
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("autoStart");
+    QTest::addColumn<double>("duration");
+    QTest::newRow("same file") << QStringList{"h264-aac.flv"} << "h264-aac.flv" << true << 3.0;
+    QTest::newRow("same file, paused") << QStringList{"h264-aac.flv"} << "h264-aac.flv" << false << 3.0;
+    QTest::newRow("another file") << QStringList{"h264-aac.flv"} << "wide.flv" << true << 2.0;
+    QTest::newRow("opened twice, last shown") << QStringList{"h264-aac.flv", "wide.flv"} << "wide.flv" << true << 2.0;
+    QTest::newRow("opened twice, first shown") << QStringList{"wide.flv", "h264-aac.flv"} << "wide.flv" << true << 2.0;
+    QTest::newRow("address given") << QStringList{"http://127.0.0.1:9/h264-aac.flv"} << "h264-aac.flv" << true << 3.0;
+}
+
+void TestMovieWidget::movieOpenedAheadPlaysOnlyItsOwnFile()
+{
+    QFETCH(QStringList, opened);
+    QFETCH(QString, shown);
+    QFETCH(bool, autoStart);
+    QFETCH(double, duration);
+    for (const QString& name : opened)
+        MoviePlayer::prepareLibmpv(name.startsWith("http") ? name : fixture(name));
+    // As long as the pause before a page: the file opened ahead is decoded by then.
+    QTest::qWait(700);
+    auto movie = show(fixture(shown), autoStart);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.4, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->duration() > 0, Timeout);
+    QVERIFY2(std::abs(movie->duration() - duration) < 0.3, qPrintable(QString::number(movie->duration())));
+    if (autoStart) {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
+    } else {
+        // Opened ahead, the movie did not play on while it waited, nor after.
+        QVERIFY(WaitForPlayingTwin(fixture(shown), 0.5, Timeout));
+        QVERIFY(movie->isPaused());
+        QVERIFY(movie->position() < 0.1);
+        // Its first frame was drawn, not dropped while nobody showed it.
+        QCOMPARE(movie->framesDropped(), 0);
+    }
+    QVERIFY(movie->message().isEmpty());
+}
+
+void TestMovieWidget::movieOpenedAheadThatFailsShowsMessage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray noise(64 * 1024, '\0');
+    std::mt19937 random(11);
+    for (char& byte : noise)
+        byte = char(random());
+    QTest::newRow("header only") << FlvHeader;
+    QTest::newRow("header, then noise") << FlvHeader + noise;
+}
+
+void TestMovieWidget::movieOpenedAheadThatFailsShowsMessage()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = fixture("opened-ahead.flv");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    MoviePlayer::prepareLibmpv(path);
+    // The core has given up on the file before the movie takes it over.
+    QTest::qWait(700);
+    auto movie = show(path, true);
+    QTRY_COMPARE_WITH_TIMEOUT(movie->message(), QStringLiteral("This movie cannot be played."), Timeout);
+    QCOMPARE(movie->framesRendered(), 0);
 }
 
 void TestMovieWidget::soundOnlyShowsCaption()
