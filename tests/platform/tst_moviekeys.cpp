@@ -55,6 +55,7 @@ private slots:
     void keysOffLeaveEverythingToThePage();
     void tabReachesTheMovie();
     void focusMarkOnScreenOnly();
+    void soundKeptForTheNextMovie_data();
     void soundKeptForTheNextMovie();
 
 private:
@@ -244,8 +245,17 @@ void TestMovieKeys::focusMarkOnScreenOnly()
     QTRY_VERIFY(!IsHighlight(screenPixel(edge), highlight));
 }
 
+void TestMovieKeys::soundKeptForTheNextMovie_data()
+{
+    QTest::addColumn<bool>("openedAhead");
+    QTest::newRow("new core") << false;
+    // Its sound output opened before the level was set.
+    QTest::newRow("file opened ahead") << true;
+}
+
 void TestMovieKeys::soundKeptForTheNextMovie()
 {
+    QFETCH(bool, openedAhead);
     SoundLevel sound;
     {
         Page page;
@@ -256,6 +266,10 @@ void TestMovieKeys::soundKeptForTheNextMovie()
         movie->toggleMute();
         QCOMPARE(sound.volume(), 40);
         QVERIFY(sound.isMuted());
+    }
+    if (openedAhead) {
+        MoviePlayer::prepareLibmpv(m_movie);
+        QTest::qWait(700);
     }
     Page page;
     MovieWidget* next = showMovie(page, 0, &sound);
