@@ -58,14 +58,15 @@ press() {
     [ -z "$killer" ] || { wait "$killer" || true; } 2>/dev/null
 }
 
-# Keys wait in the queue while a menu opens, so only the click is waited on.
+# Each menu is waited on before a key is sent to it: a key sent while it opens
+# may reach the window beneath instead.
 open_file_menu() {
     e2e_open_file_menu "$window"
 }
 
 add_favourite() {
     open_file_menu
-    xdotool key Right
+    e2e_menu_keys Right
     press Return
 }
 
