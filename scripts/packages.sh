@@ -17,7 +17,7 @@ korvalo_need_packages() {
 }
 
 KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-    libmpv-dev libgumbo-dev libjpeg62-turbo-dev libxss-dev libx11-dev librsvg2-bin dpkg-dev file)
+    libmpv-dev libgumbo-dev libjpeg62-turbo-dev libxss-dev libx11-dev libxcb-shm0-dev librsvg2-bin dpkg-dev file)
 KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
 KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip
     desktop-file-utils appstream xdg-utils dbus-daemon dbus-x11 playerctl openbox openssl nginx libnginx-mod-rtmp

@@ -29,11 +29,6 @@ QImage OpaqueCopy(const QImage& frame, const QRect& source)
 
 } // namespace
 
-void MovieRenderer::AlignedFree::operator()(uchar* pixels) const
-{
-    std::free(pixels);
-}
-
 MovieRenderer::MovieRenderer(mpv_render_context* render)
     : m_render(render)
 {
@@ -51,6 +46,8 @@ MovieRenderer::~MovieRenderer()
     m_thread.join();
     // No update callback comes once the context is freed.
     mpv_render_context_free(m_render);
+    freeBuffer(m_front);
+    freeBuffer(m_back);
 }
 
 void MovieRenderer::onUpdate(void* context)
@@ -82,6 +79,15 @@ void MovieRenderer::attach(std::function<void()> frameReady)
         m_frameReady();
 }
 
+void MovieRenderer::setPresenter(std::shared_ptr<FramePresenter> presenter)
+{
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        m_newPresenter = std::move(presenter);
+    }
+    m_wake.notify_one();
+}
+
 void MovieRenderer::detach()
 {
     const std::lock_guard lock(m_listenerMutex);
@@ -103,6 +109,8 @@ void MovieRenderer::run()
             m_updatePending = false;
             size = m_targetSize;
             ratio = m_devicePixelRatio;
+            if (m_newPresenter && !m_presenter)
+                m_presenter = m_newPresenter;
         }
         const bool resized = size != m_renderedSize;
         m_renderedSize = size;
@@ -116,6 +124,12 @@ void MovieRenderer::run()
             const std::lock_guard lock(m_frontMutex);
             std::swap(m_front, m_back);
         }
+        // The user-interface thread only reads the front frame, as the presenter does.
+        const bool presented = m_presenter && m_front.shared.pixels && m_presenter->present(m_front.image, m_front.shared.id);
+        {
+            const std::lock_guard lock(m_frontMutex);
+            m_front.presented = presented;
+        }
         const std::lock_guard lock(m_listenerMutex);
         if (m_frameReady)
             m_frameReady();
@@ -124,13 +138,23 @@ void MovieRenderer::run()
 
 bool MovieRenderer::renderInto(Buffer& buffer, QSize size, qreal devicePixelRatio)
 {
-    if (buffer.image.size() != size || buffer.image.devicePixelRatio() != devicePixelRatio) {
+    // A buffer made before the presenter came is made again in its memory.
+    const bool wantsShared = m_presenter && !m_sharingFailed && !buffer.shared.pixels;
+    if (buffer.image.size() != size || buffer.image.devicePixelRatio() != devicePixelRatio || wantsShared) {
         const std::size_t stride = (std::size_t(size.width()) * 4 + PixelAlignment - 1) / PixelAlignment * PixelAlignment;
-        buffer.image = QImage();
-        buffer.pixels.reset(static_cast<uchar*>(std::aligned_alloc(PixelAlignment, stride * std::size_t(size.height()))));
+        const std::size_t bytes = stride * std::size_t(size.height());
+        freeBuffer(buffer);
+        if (m_presenter && !m_sharingFailed) {
+            buffer.shared = m_presenter->allocate(bytes);
+            buffer.pixels = buffer.shared.pixels;
+            // Not asked again for every frame once it has none.
+            m_sharingFailed = !buffer.pixels;
+        }
+        if (!buffer.pixels)
+            buffer.pixels = static_cast<uchar*>(std::aligned_alloc(PixelAlignment, bytes));
         if (!buffer.pixels)
             return false;
-        buffer.image = QImage(buffer.pixels.get(), size.width(), size.height(), qsizetype(stride), QImage::Format_RGB32);
+        buffer.image = QImage(buffer.pixels, size.width(), size.height(), qsizetype(stride), QImage::Format_RGB32);
         buffer.image.setDevicePixelRatio(devicePixelRatio);
     }
 
@@ -149,7 +173,7 @@ bool MovieRenderer::renderInto(Buffer& buffer, QSize size, qreal devicePixelRati
         {MPV_RENDER_PARAM_SW_SIZE, surfaceSize},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, buffer.pixels.get()},
+        {MPV_RENDER_PARAM_SW_POINTER, buffer.pixels},
         // Frames are rendered as they become due, not held back to their display time.
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
         {MPV_RENDER_PARAM_INVALID, nullptr},
@@ -184,6 +208,23 @@ int MovieRenderer::draw(QPainter& painter, const QRect& area, bool opaque)
             painter.fillRect(rest, Qt::black);
     }
     return m_front.videoFrames;
+}
+
+void MovieRenderer::freeBuffer(Buffer& buffer)
+{
+    buffer.image = QImage();
+    if (buffer.shared.pixels)
+        m_presenter->release(buffer.shared);
+    else
+        std::free(buffer.pixels);
+    buffer.pixels = nullptr;
+    buffer.shared = {};
+}
+
+bool MovieRenderer::framePresented() const
+{
+    const std::lock_guard lock(m_frontMutex);
+    return m_front.presented;
 }
 
 int MovieRenderer::finishedVideoFrames() const

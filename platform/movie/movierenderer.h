@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/movie/framepresenter.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -31,6 +33,9 @@ public:
 
     // The picture's size in device pixels; the shown frame is rendered again at it.
     void setTargetSize(QSize pixels, qreal devicePixelRatio);
+    // Frames from now on are rendered into the presenter's memory and shown
+    // by it where it can. Set once; kept until the renderer goes.
+    void setPresenter(std::shared_ptr<FramePresenter> presenter);
     // frameReady is called on the render thread after each finished frame, and
     // once at once when a frame was finished before, until detach().
     void attach(std::function<void()> frameReady);
@@ -44,20 +49,23 @@ public:
     int draw(QPainter& painter, const QRect& area, bool opaque);
     // Video frames rendered up to the latest finished one.
     int finishedVideoFrames() const;
+    // The latest finished frame is on the screen already, put there by the presenter.
+    bool framePresented() const;
 
 private:
-    struct AlignedFree {
-        void operator()(uchar* pixels) const;
-    };
     struct Buffer {
-        std::unique_ptr<uchar, AlignedFree> pixels;
+        uchar* pixels = nullptr;
+        // Set when the pixels are the presenter's.
+        FramePresenter::Memory shared;
         QImage image;
         int videoFrames = 0;
+        bool presented = false;
     };
 
     static void onUpdate(void* context);
     void run();
     bool renderInto(Buffer& buffer, QSize size, qreal devicePixelRatio);
+    void freeBuffer(Buffer& buffer);
 
     mpv_render_context* m_render;
 
@@ -68,6 +76,7 @@ private:
     bool m_stopping = false;
     QSize m_targetSize{1, 1};
     qreal m_devicePixelRatio = 1;
+    std::shared_ptr<FramePresenter> m_newPresenter;
 
     // The finished frame, drawn by the widget's thread.
     mutable std::mutex m_frontMutex;
@@ -77,6 +86,8 @@ private:
     std::function<void()> m_frameReady;
 
     // The render thread's own.
+    std::shared_ptr<FramePresenter> m_presenter;
+    bool m_sharingFailed = false;
     Buffer m_back;
     QSize m_renderedSize;
     int m_videoFrames = 0;

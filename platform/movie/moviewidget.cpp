@@ -3,6 +3,7 @@
 #include "platform/movie/movierenderer.h"
 #include "platform/movie/moviesource.h"
 #include "platform/movie/soundonlycaption.h"
+#include "platform/movie/x11framepresenter.h"
 
 #include <QBackingStore>
 #include <QKeyEvent>
@@ -54,12 +55,35 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     connect(&m_player, &MoviePlayer::pausedChanged, m_controls, &MovieControls::setPaused);
     connect(&m_player, &MoviePlayer::mutedChanged, m_controls, &MovieControls::setMuted);
     connect(&m_player, &MoviePlayer::volumeChanged, m_controls, &MovieControls::setVolume);
-    connect(&m_player, &MoviePlayer::tracksChanged, this,
-            [this] { m_soundOnly->setVisible(m_player.isSoundOnly() && m_player.message().isEmpty()); });
+    connect(&m_player, &MoviePlayer::tracksChanged, this, [this] {
+        m_soundOnly->setVisible(m_player.isSoundOnly() && m_player.message().isEmpty());
+        updatePresentTarget();
+    });
     connect(&m_player, &MoviePlayer::failed, this, &MovieWidget::showFailure);
+    // The frame that stays when the movie stops is given to Qt too (see showNewFrame).
+    connect(&m_player, &MoviePlayer::pausedChanged, this, [this](bool paused) {
+        if (paused && m_presenter)
+            update(pictureRect());
+    });
+    connect(&m_player, &MoviePlayer::atEndChanged, this, [this](bool atEnd) {
+        if (atEnd && m_presenter)
+            update(pictureRect());
+    });
     connect(&m_player, &MoviePlayer::frameReady, this, &MovieWidget::showNewFrame);
     m_player.start();
     updateTargetSize();
+    m_presenter = X11FramePresenter::Create();
+    if (m_presenter && m_player.renderer())
+        m_player.renderer()->setPresenter(m_presenter);
+    else
+        m_presenter.reset();
+}
+
+MovieWidget::~MovieWidget()
+{
+    // The window may go with this widget; no frame is put into it after this.
+    if (m_presenter)
+        m_presenter->setTarget(0, {}, {}, 0);
 }
 
 QRect MovieWidget::pictureRect() const
@@ -69,9 +93,70 @@ QRect MovieWidget::pictureRect() const
 
 void MovieWidget::showNewFrame()
 {
-    // The window may have moved to a screen of another pixel ratio.
+    // The window may have moved to a screen of another pixel ratio, and a
+    // widget may have come over the picture, which no event tells this one.
     updateTargetSize();
-    update(pictureRect());
+    updatePresentTarget();
+    // The first frame is drawn here all the same, so that it is known to be
+    // shown; so is a frame that stays, as the window system shows Qt's copy
+    // where a menu or window over the picture went away.
+    MovieRenderer* renderer = m_player.renderer();
+    if (!m_firstFrameSignalled || !m_player.isPlaying() || !renderer || !renderer->framePresented())
+        update(pictureRect());
+}
+
+void MovieWidget::updatePresentTarget()
+{
+    if (!m_presenter)
+        return;
+    const QRect picture = pictureRect();
+    QWidget* host = nativeParentWidget();
+    const bool seenWhole = host && isVisible() && !picture.isEmpty() && m_player.message().isEmpty()
+        && !m_soundOnly->isVisible() && QRegion(picture).subtracted(visibleRegion()).isEmpty();
+    if (!seenWhole) {
+        m_presenter->setTarget(0, {}, {}, 0);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QRect area((QPointF(mapTo(host, picture.topLeft())) * ratio).toPoint(),
+                     (QSizeF(picture.size()) * ratio).toSize());
+    m_presenter->setTarget(unsigned(host->internalWinId()), area,
+                           hasFocus() ? palette().color(QPalette::Highlight) : QColor(), qRound(FocusMarkWidth * ratio));
+}
+
+bool MovieWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // An ancestor moving or hiding moves or hides the picture.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        updatePresentTarget();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MovieWidget::moveEvent(QMoveEvent*)
+{
+    updatePresentTarget();
+}
+
+void MovieWidget::showEvent(QShowEvent*)
+{
+    if (m_presenter) {
+        for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+            ancestor->installEventFilter(this);
+    }
+    updatePresentTarget();
+}
+
+void MovieWidget::hideEvent(QHideEvent*)
+{
+    updatePresentTarget();
 }
 
 void MovieWidget::updateTargetSize()
@@ -86,6 +171,7 @@ void MovieWidget::showFailure()
     m_controls->setPaused(true);
     m_controls->setEnabled(false);
     m_soundOnly->hide();
+    updatePresentTarget();
     update();
 }
 
@@ -128,6 +214,7 @@ void MovieWidget::resizeEvent(QResizeEvent*)
     m_soundOnly->setGeometry(pictureRect());
     // The shown frame is rendered again at the new size; libmpv letterboxes it.
     updateTargetSize();
+    updatePresentTarget();
 }
 
 void MovieWidget::setTakesKeys(bool takesKeys)
@@ -178,11 +265,13 @@ void MovieWidget::keyPressEvent(QKeyEvent* event)
 
 void MovieWidget::focusInEvent(QFocusEvent*)
 {
+    updatePresentTarget();
     update(pictureRect());
 }
 
 void MovieWidget::focusOutEvent(QFocusEvent*)
 {
+    updatePresentTarget();
     update(pictureRect());
 }
 

@@ -6,9 +6,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QPainter;
 class SoundLevel;
 class SoundOnlyCaption;
+class X11FramePresenter;
 
 // The FLV movie of a player page: the picture letterboxed on black above a
 // control bar. It only shows: its MoviePlayer plays. grab() shows the picture
@@ -25,6 +28,7 @@ public:
     // volume kept between movies, if any.
     MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr, const QString& folder = QString(),
                 SoundLevel* sound = nullptr);
+    ~MovieWidget() override;
 
     const QString& source() const { return m_source; }
     // What libmpv is given to play; empty when the source's scheme is refused.
@@ -58,8 +62,12 @@ signals:
     void firstFramePainted();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -69,6 +77,9 @@ private:
     void showFailure();
     void showNewFrame();
     void updateTargetSize();
+    // Where the presenter puts frames: the picture, while nothing is drawn
+    // over it and it is seen whole; elsewhere and otherwise Qt draws them.
+    void updatePresentTarget();
     void paintFocusMark(QPainter& painter, bool toScreen);
 
     QString m_source;
@@ -77,6 +88,7 @@ private:
     MoviePlayer m_player;
     MovieControls* m_controls;
     SoundOnlyCaption* m_soundOnly;
+    std::shared_ptr<X11FramePresenter> m_presenter;
     bool m_firstFrameSignalled = false;
     bool m_takesKeys = true;
 };

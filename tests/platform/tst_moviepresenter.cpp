@@ -1,0 +1,271 @@
+#include "platform/movie/moviewidget.h"
+#include "support/flvfixture.h"
+
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// On a real X server: frames are put on the screen by the movie's render
+// thread, and what the user sees must still be what Qt would have drawn.
+namespace {
+
+constexpr int Timeout = 10000;
+const QSize MovieSize(320, 260);
+const QColor Background(0, 160, 0);
+const QColor CoverColour(200, 0, 0);
+
+// A plain window of one colour, which shows wherever nothing else is drawn.
+class Surface : public QWidget {
+public:
+    explicit Surface(QWidget* parent = nullptr, const QColor& colour = Background) : QWidget(parent)
+    {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, colour);
+        setPalette(colours);
+        setAutoFillBackground(true);
+    }
+};
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the X server shows of area, in widget's coordinates.
+QImage OnScreen(const QWidget& widget, const QRect& area)
+{
+    const QPoint global = widget.mapToGlobal(area.topLeft());
+    return widget.screen()->grabWindow(0, global.x(), global.y(), area.width(), area.height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool Near(QRgb pixel, const QColor& colour)
+{
+    return std::abs(qRed(pixel) - colour.red()) < 24 && std::abs(qGreen(pixel) - colour.green()) < 24
+        && std::abs(qBlue(pixel) - colour.blue()) < 24;
+}
+
+double ShareOf(const QImage& image, const QColor& colour)
+{
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            near += Near(image.pixel(x, y), colour);
+    return double(near) / (image.width() * image.height());
+}
+
+double LitShare(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += qGray(image.pixel(x, y)) > 24;
+    return double(lit) / (image.width() * image.height());
+}
+
+// Waits until count more frames have been rendered.
+bool MoreFrames(const MovieWidget& movie, int count)
+{
+    const int until = movie.framesRendered() + count;
+    return QTest::qWaitFor([&] { return movie.framesRendered() >= until; }, Timeout);
+}
+
+} // namespace
+
+class TestMoviePresenter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void framesReachTheScreenPastQt();
+    void pictureCoveredByAWidgetIsLeftToQt();
+    void movedPictureLeavesNoFrameBehind_data();
+    void movedPictureLeavesNoFrameBehind();
+    void focusMarkStaysOverTheFrames();
+    void pausedPictureComesBackWhole();
+    void closingWhilePlayingIsSafe();
+
+private:
+    MovieWidget* play(QWidget& parent, QPoint at = {});
+
+    QTemporaryDir m_dir;
+    QString m_movie;
+};
+
+void TestMoviePresenter::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(m_dir.isValid());
+    m_movie = m_dir.filePath("movie.flv");
+    QString error;
+    QVERIFY2(!MakeFlvFixture(m_movie, {FlvCodecs::H264Aac, 8, {320, 240}}, &error).isEmpty(), qPrintable(error));
+}
+
+MovieWidget* TestMoviePresenter::play(QWidget& parent, QPoint at)
+{
+    auto* movie = new MovieWidget(m_movie, true, &parent);
+    movie->setGeometry(QRect(at, MovieSize));
+    QWidget* window = parent.window();
+    window->move(0, 0);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor([&] { return movie->framesRendered() > 3; }, Timeout))
+        return nullptr;
+    return movie;
+}
+
+void TestMoviePresenter::framesReachTheScreenPastQt()
+{
+    Surface surface;
+    surface.resize(400, 300);
+    MovieWidget* movie = play(surface);
+    QVERIFY(movie);
+    PaintCounter counter;
+    movie->installEventFilter(&counter);
+    const QImage before = OnScreen(*movie, movie->pictureRect());
+    QVERIFY(MoreFrames(*movie, 20));
+    // Qt drew few of those frames, if any, yet the screen shows them.
+    QVERIFY2(counter.paints < 5, qPrintable(QString::number(counter.paints)));
+    const QImage after = OnScreen(*movie, movie->pictureRect());
+    QVERIFY(after != before);
+    QVERIFY(LitShare(after) > 0.5);
+    if (qEnvironmentVariableIsSet("DBGV")) { movie->hide(); QTest::qWait(500); qDebug() << "after hide bg share" << ShareOf(OnScreen(surface, {0,0,320,240}), Background); OnScreen(surface, surface.rect()).save("/tmp/prof/hide.png"); movie->show(); }
+    // A grab still draws the picture.
+    QVERIFY(LitShare(movie->grab(movie->pictureRect()).toImage()) > 0.5);
+}
+
+void TestMoviePresenter::pictureCoveredByAWidgetIsLeftToQt()
+{
+    Surface surface;
+    surface.resize(400, 300);
+    MovieWidget* movie = play(surface);
+    QVERIFY(movie);
+    auto* cover = new Surface(&surface, CoverColour);
+    cover->setGeometry(100, 80, 120, 80);
+    cover->show();
+    cover->raise();
+    PaintCounter coverPaints; cover->installEventFilter(&coverPaints);
+    if (qEnvironmentVariableIsSet("DBGV")) { QTest::qWait(300); qDebug() << "cover paints" << coverPaints.paints << "cover" << cover->isVisible() << cover->geometry() << cover->mapToGlobal(QPoint()) << surface.mapToGlobal(QPoint()) << ShareOf(OnScreen(*cover, cover->rect()), CoverColour); OnScreen(surface, surface.rect()).save("/tmp/prof/cov0.png"); QImage g = surface.grab().toImage(); g.save("/tmp/prof/covgrab.png"); }
+    QVERIFY(MoreFrames(*movie, 20));
+    if (qEnvironmentVariableIsSet("DBGV")) { qDebug() << "cover paints" << coverPaints.paints << movie->internalWinId() << cover->internalWinId() << surface.internalWinId() << movie->findChildren<QWidget*>().size(); for (QWidget* w : surface.findChildren<QWidget*>()) if (w->internalWinId()) qDebug() << "native" << w << w->geometry(); surface.repaint(); QTest::qWait(300); qDebug() << "after repaint" << coverPaints.paints << ShareOf(OnScreen(*cover, cover->rect()), CoverColour); OnScreen(surface, surface.rect()).save("/tmp/prof/cov1.png");}
+    const QImage covered = OnScreen(*cover, cover->rect());
+    QVERIFY2(ShareOf(covered, CoverColour) > 0.98, qPrintable(QString::number(ShareOf(covered, CoverColour))));
+    // The rest of the picture still plays.
+    const QImage before = OnScreen(*movie, movie->pictureRect());
+    QVERIFY(MoreFrames(*movie, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(OnScreen(*movie, movie->pictureRect()) != before, Timeout);
+    QVERIFY(ShareOf(OnScreen(*cover, cover->rect()), CoverColour) > 0.98);
+}
+
+void TestMoviePresenter::movedPictureLeavesNoFrameBehind_data()
+{
+    QTest::addColumn<bool>("parentMoves");
+    QTest::newRow("the movie moves") << false;
+    QTest::newRow("its parent moves") << true;
+}
+
+void TestMoviePresenter::movedPictureLeavesNoFrameBehind()
+{
+    QFETCH(bool, parentMoves);
+    Surface surface;
+    surface.resize(800, 300);
+    // Not filled: the surface shows through it.
+    auto* holder = new QWidget(&surface);
+    holder->setGeometry(0, 0, parentMoves ? 400 : 800, 300);
+    MovieWidget* movie = play(*holder);
+    QVERIFY(movie);
+    const QRect oldPlace = movie->geometry();
+    if (parentMoves)
+        holder->move(420, 0);
+    else
+        movie->move(420, 0);
+    QVERIFY(MoreFrames(*movie, 20));
+    const QImage left = OnScreen(surface, oldPlace);
+    QVERIFY2(ShareOf(left, Background) > 0.98, qPrintable(QString::number(ShareOf(left, Background))));
+    QVERIFY(LitShare(OnScreen(*movie, movie->pictureRect())) > 0.5);
+}
+
+void TestMoviePresenter::focusMarkStaysOverTheFrames()
+{
+    Surface surface;
+    surface.resize(400, 300);
+    MovieWidget* movie = play(surface);
+    QVERIFY(movie);
+    surface.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&surface));
+    movie->setFocus();
+    QTRY_VERIFY(movie->hasFocus());
+    const QColor highlight = movie->palette().color(QPalette::Highlight);
+    const QRect topEdge(0, 0, movie->pictureRect().width(), 2);
+    // Frame after frame, the mark stays.
+    for (int shot = 0; shot < 5; ++shot) {
+        QVERIFY(MoreFrames(*movie, 3));
+        const QImage edge = OnScreen(*movie, topEdge);
+        QVERIFY2(ShareOf(edge, highlight) > 0.9, qPrintable(QString::number(ShareOf(edge, highlight))));
+    }
+    movie->clearFocus();
+    QVERIFY(MoreFrames(*movie, 5));
+    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(OnScreen(*movie, topEdge), highlight) < 0.5, Timeout);
+}
+
+void TestMoviePresenter::pausedPictureComesBackWhole()
+{
+    Surface surface;
+    surface.resize(400, 300);
+    MovieWidget* movie = play(surface);
+    QVERIFY(movie);
+    // Well past the first frame, which Qt drew: the test picture's seconds
+    // counter, on the right, has moved on.
+    QVERIFY(MoreFrames(*movie, 30));
+    movie->togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
+    QTest::qWait(300);
+    const QRect counter(230, 80, 80, 80);
+    const QImage paused = OnScreen(*movie, counter);
+    {
+        // A window over the picture, then gone: the window system shows Qt's copy there.
+        Surface over(nullptr, CoverColour);
+        over.setWindowFlags(Qt::ToolTip);
+        over.setGeometry(QRect(movie->mapToGlobal(counter.topLeft()), counter.size()));
+        over.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&over));
+        QTRY_VERIFY_WITH_TIMEOUT(ShareOf(OnScreen(*movie, counter), CoverColour) > 0.9, Timeout);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(OnScreen(*movie, counter), CoverColour) < 0.1, Timeout);
+    QTest::qWait(200);
+    const QImage shown = OnScreen(*movie, counter);
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += !Near(shown.pixel(x, y), QColor(paused.pixel(x, y)));
+    QVERIFY2(differing < shown.width() * shown.height() / 100, qPrintable(QString::number(differing)));
+}
+
+void TestMoviePresenter::closingWhilePlayingIsSafe()
+{
+    for (int round = 0; round < 3; ++round) {
+        auto surface = std::make_unique<Surface>();
+        surface->resize(400, 300);
+        MovieWidget* movie = play(*surface);
+        QVERIFY(movie);
+        QVERIFY(MoreFrames(*movie, 5));
+        surface.reset();
+    }
+    Surface surface;
+    surface.resize(400, 300);
+    MovieWidget* movie = play(surface);
+    QVERIFY(movie);
+    QVERIFY(MoreFrames(*movie, 10));
+    QVERIFY(LitShare(OnScreen(*movie, movie->pictureRect())) > 0.5);
+}
+
+QTEST_MAIN(TestMoviePresenter)
+#include "tst_moviepresenter.moc"
