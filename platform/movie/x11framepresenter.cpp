@@ -59,6 +59,8 @@ X11FramePresenter::~X11FramePresenter()
 void X11FramePresenter::setTarget(unsigned window, const QRect& area, const QColor& focusMark, int focusMarkWidth)
 {
     const std::lock_guard lock(m_mutex);
+    if (window == m_window && area == m_area && focusMark == m_focusMark && focusMarkWidth == m_focusMarkWidth)
+        return;
     // What was put where frames no longer go, over a widget now on top of the
     // picture say, is shown again from the window's own copy: the server
     // asks the window to draw the area again.
@@ -153,6 +155,12 @@ bool X11FramePresenter::suits(unsigned window)
 bool X11FramePresenter::present(const QImage& frame, std::uint32_t id)
 {
     const std::lock_guard lock(m_mutex);
+    // Errors of requests nobody waits on, such as an area cleared in a window
+    // that had just gone, would otherwise pile up.
+    if (m_connection) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+            std::free(event);
+    }
     // A frame of another size than the area is drawn by the widget, which
     // fills the rest black.
     if (!m_window || !id || frame.size() != m_area.size() || !connected() || !suits(m_window))
