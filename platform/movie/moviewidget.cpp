@@ -61,14 +61,12 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     });
     connect(&m_player, &MoviePlayer::failed, this, &MovieWidget::showFailure);
     // The frame that stays when the movie stops is given to Qt too (see showNewFrame).
-    connect(&m_player, &MoviePlayer::pausedChanged, this, [this](bool paused) {
-        if (paused && m_presenter)
+    const auto giveStayingFrameToQt = [this](bool stays) {
+        if (stays && m_presenter)
             update(pictureRect());
-    });
-    connect(&m_player, &MoviePlayer::atEndChanged, this, [this](bool atEnd) {
-        if (atEnd && m_presenter)
-            update(pictureRect());
-    });
+    };
+    connect(&m_player, &MoviePlayer::pausedChanged, this, giveStayingFrameToQt);
+    connect(&m_player, &MoviePlayer::atEndChanged, this, giveStayingFrameToQt);
     connect(&m_player, &MoviePlayer::frameReady, this, &MovieWidget::showNewFrame);
     m_player.start();
     updateTargetSize();
