@@ -7,6 +7,7 @@
 #include "platform/widgets/filelistbox.h"
 #include "platform/desktop/handlerguard.h"
 #include "platform/widgets/menulist.h"
+#include "platform/base/apperror.h"
 #include "platform/base/isurl.h"
 #include "platform/base/pathparts.h"
 
@@ -14,6 +15,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QWidgetAction>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -111,9 +116,10 @@ void TMainForm::ResetandClear1Click()
     if (!AskQuestion(QStringLiteral("Reset and Clear Favorites List?")))
         return;
     const QString file = FavoritesFile(this);
-    // A file that cannot be deleted brings its entries back at the next start.
-    if (IsExistingFile(file))
-        QFile::remove(file);
+    // Emptying the menu over a file that stays would bring the entries back
+    // at the next start: the menu keeps following the file.
+    if (IsExistingFile(file) && ::unlink(QFile::encodeName(file).constData()) != 0)
+        throw AppError(QStringLiteral("Cannot delete file %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
     showFavoriteEntries({});
 }
 

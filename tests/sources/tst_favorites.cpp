@@ -344,9 +344,11 @@ void TestFavorites::resetAndClearWhenDeleteFails()
         EffectivelyUnprivileged nobody;
         m_form->ResetandClear1->trigger();
     }
-    QCOMPARE(m_dialogs->texts(), QStringList{"Reset and Clear Favorites List?"});
-    QCOMPARE(menuSources(), QStringList());
-    // The entries come back at the next start.
+    // The reason is told, and the menu stays as the file that stays.
+    QCOMPARE(m_dialogs->texts(Kind::Question), QStringList{"Reset and Clear Favorites List?"});
+    QCOMPARE(m_dialogs->texts(Kind::Error),
+             QStringList{QStringLiteral("Cannot delete file %1: Permission denied.").arg(favoritesFile())});
+    QCOMPARE(menuSources(), QStringList{"/v/a.flv"});
     QCOMPARE(fileBytes(), QByteArray("/v/a.flv\r\n"));
 }
 
