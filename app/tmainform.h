@@ -215,6 +215,9 @@ private:
     // The path last chosen in OpenDialog1, offered again the next time.
     QString m_lastOpenedFLV;
     QString m_sourceFolder;
+    // PlayFLV is handling the events before its pause; a play asked for by
+    // one of them is taken over by the call under way.
+    bool m_playBeforePause = false;
     bool m_terminateRequested = false;
     bool m_hookInstalled = false;
     // The favourites shown in one list, not one menu action each: a menu

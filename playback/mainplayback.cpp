@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QThread>
 
 void TMainForm::PlayFLV()
@@ -20,7 +21,15 @@ void TMainForm::PlayFLV()
     // The pause readies libmpv for the movie of the page written after it, and
     // opens a local file, so its first frame is there as soon as the page is.
     MoviePlayer::prepareLibmpv(MovieLocation(CurrentFLV, m_sourceFolder));
-    QCoreApplication::processEvents();
+    // A click waiting in the queue may choose another source and play it:
+    // the call under way plays that newest choice, once, instead of a second
+    // play running inside this one.
+    if (m_playBeforePause)
+        return;
+    {
+        const QScopedValueRollback handling(m_playBeforePause, true);
+        QCoreApplication::processEvents();
+    }
     QThread::msleep(500);
 
     const QString page = AppPath + QStringLiteral("temp.html");

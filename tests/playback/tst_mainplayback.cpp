@@ -28,6 +28,7 @@ private slots:
     void firstCompletionDeletesBothPages();
     void unwritablePageShowsMessage();
     void alwaysFullScreenLeavesMainWindowReady();
+    void playChosenDuringPauseTakesItsPlace();
 
 private:
     QString page(const char* name) const { return m_dir->filePath(QLatin1String(name)); }
@@ -169,6 +170,34 @@ void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
     QCOMPARE(status(0), QStringLiteral("Ready.."));
     QCOMPARE(status(1), QString());
     QCOMPARE(refreshed.count(), 0);
+}
+
+void TestMainPlayback::playChosenDuringPauseTakesItsPlace()
+{
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+    QSignalSpy navigating(m_form->WebBrowser1, &WebBrowser::OnBeforeNavigate2);
+    // A click on another file, queued before the play it interrupts.
+    QMetaObject::invokeMethod(m_form.get(), [this] {
+        m_form->CurrentFLV = "/v/second.flv";
+        m_form->PlayFLV();
+    }, Qt::QueuedConnection);
+    m_form->CurrentFLV = "/v/first.flv";
+    m_form->PlayFLV();
+
+    // One play, of the newest choice: not one started inside the other.
+    QCOMPARE(navigating.count(), 1);
+    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(status(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(status(1), QStringLiteral("/v/second.flv"));
+    QVERIFY(m_form->WebBrowser1->movie());
+    QCOMPARE(m_form->WebBrowser1->movie()->source(), QStringLiteral("/v/second.flv"));
+    QTRY_VERIFY(!QFile::exists(page("temp.html")));
+
+    // Later plays pause and play as before.
+    m_form->CurrentFLV = "/v/third.flv";
+    m_form->PlayFLV();
+    QCOMPARE(navigating.count(), 2);
+    QCOMPARE(status(1), QStringLiteral("/v/third.flv"));
 }
 
 QTEST_MAIN(TestMainPlayback)
