@@ -9,6 +9,7 @@
 #include "support/modalhelper.h"
 #include "support/programfixture.h"
 #include "support/screencentre.h"
+#include "support/stallwatch.h"
 #include "support/testhttpserver.h"
 
 #include <QAbstractItemView>
@@ -475,11 +476,23 @@ void TestURLForm::hangingServerNeverFreezesWindow()
     QVERIFY(server.isListening());
     const QString hanging = server.url("clip.flv");
     openAddress(hanging);
-    QTRY_VERIFY(server.connections() > 0);
+    QTRY_VERIFY(!server.requests().isEmpty());
 
-    // Still waiting for the server. How long the event loop may stall
-    // meanwhile, and how soon another address opens, bench_urllist measures.
-    QVERIFY(m_form->WebBrowser1->movie()->message().isEmpty());
+    // The window goes on turning while the movie waits for the server: a
+    // freeze would be the whole 15 s the movie waits. How long it may stall
+    // at most, and how soon another address opens, bench_urllist measures.
+    MovieWidget* movie = m_form->WebBrowser1->movie();
+    QVERIFY(movie);
+    {
+        const StallWatch watch;
+        QTest::qWait(3000);
+        QVERIFY2(watch.longest() < 2000, qPrintable(QStringLiteral("stalled %1 ms").arg(watch.longest())));
+    }
+    // Still waiting: the server sent nothing, so the movie has neither a
+    // length nor a message.
+    QCOMPARE(server.bodyBytesSent(), 0);
+    QVERIFY(movie->message().isEmpty());
+    QCOMPARE(movie->duration(), 0.0);
 
     // Another address replaces the stalled movie without waiting for it.
     const QString next = QStringLiteral("http://127.0.0.1:9/next.flv");
