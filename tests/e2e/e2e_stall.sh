@@ -4,7 +4,8 @@
 # one that streams without end, and while the folder pane lists 100,000 files.
 # Timed with the window manager's _NET_WM_PING. Every play has its designed
 # 500 ms pause; what lies beyond it is counted. Stalls of 5 s or more fail the
-# run (a hang); the figures, with the 100 ms goal, are printed.
+# run (a hang); the figures, with the 100 ms goal, are printed. The hanging and
+# dripping servers must end with the movie's message on screen.
 source "$(dirname "$0")/lib.sh"
 
 FLV_SERVER=${1:?the korvalo_flvserver helper}
@@ -102,8 +103,29 @@ probe() {
     return 0
 }
 
+# message_shown: the movie's message, a short line of light text at the
+# centre of the black picture, and nothing drawn above it (a picture would be).
+message_shown() {
+    e2e_client_origin "$window"
+    local x=$((CLIENT_X + 11)) y=$((CLIENT_Y + 11))
+    e2e_shot "$WORK/message.png" $((x + 124)) $((y + 165)) 250 40
+    e2e_shot "$WORK/above.png" "$x" $((y + 60)) 498 60
+    [ "$(convert "$WORK/message.png" -colorspace Gray -format '%[fx:maxima > 0.5]' info:)" = 1 ] &&
+        [ "$(convert "$WORK/above.png" -colorspace Gray -format '%[fx:maxima < 0.1]' info:)" = 1 ]
+}
+
+# expect_message WHAT: a source that brings nothing is given up 15 s after
+# it was chosen, with the movie's message in place of the picture.
+expect_message() {
+    local waited=$(( ($(now_ms) - chosen) / 1000 ))
+    e2e_until $((25 - waited)) message_shown || fail "$1: no message 25 s after the choice"
+    echo "$1: message shown after $(( ($(now_ms) - chosen) / 1000 )) s"
+}
+
 probe 1 5 "server that hangs"
+expect_message "server that hangs"
 probe 2 5 "server that drips a byte a second"
+expect_message "server that drips a byte a second"
 probe 3 6 "endless stream"
 probe 4 6 "folder of 100,000 files"
 # The pane did move there: the file list, empty before, shows names.
