@@ -8,7 +8,9 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/base/fileexists.h"
 #include "platform/desktop/handlerguard.h"
+#include "platform/base/isurl.h"
 #include "platform/base/pathparts.h"
+#include "platform/movie/moviesource.h"
 #include "playback/playerpage.h"
 
 #include <QApplication>
@@ -62,13 +64,23 @@ void TMainForm::restoreRecentFolder()
 
 void TMainForm::playCommandLineFile(const QString& argument)
 {
+    // An address plays as one chosen in the Open FLV URL dialog: the pane
+    // stays where it is. One the movie would refuse is passed over, as a
+    // missing file is.
+    if (IsUrl(argument)) {
+        if (MovieLocation(argument).isEmpty())
+            return;
+        chooseSource(argument);
+        PlayFLV();
+        return;
+    }
     if (!IsExistingFile(argument))
         return;
-    // A relative argument names a file below the folder Korvalo was started
-    // in, which the folder pane may have left already.
-    chooseSource(argument, QDir::currentPath());
-    const QString absolute = argument.startsWith(QLatin1Char('/')) ? argument : QDir::currentPath() + QLatin1Char('/') + argument;
-    DirectoryListBox1->setDirectory(FolderPart(absolute));
+    // Kept whole: a relative name means another file once the pane or the
+    // working folder has moved, and a favourite made of it would be lost.
+    const QString source = AbsoluteFilePath(argument);
+    chooseSource(source, FolderPart(source));
+    DirectoryListBox1->setDirectory(FolderPart(source));
     RefreshList1->trigger();
     PlayFLV();
 }

@@ -2,6 +2,7 @@
 #include "platform/base/commandline.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/base/filenamecodec.h"
+#include "platform/base/pathparts.h"
 #include "platform/widgets/menulist.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/widgets/statusbar.h"
@@ -44,7 +45,10 @@ private slots:
     void cleanup();
     void commandLineFile_data();
     void commandLineFile();
-    void relativeFileIsTakenFromTheStartFolder();
+    void relativeFileIsKeptWhole_data();
+    void relativeFileIsKeptWhole();
+    void commandLineAddress_data();
+    void commandLineAddress();
     void closeWritesRecentOnly();
     void unreadableListIsReportedAndStartupGoesOn_data();
     void unreadableListIsReportedAndStartupGoesOn();
@@ -195,19 +199,85 @@ void TestStartup::unreadableListIsReportedAndStartupGoesOn()
     QVERIFY(m_form->hookSaw > 0);
 }
 
-void TestStartup::relativeFileIsTakenFromTheStartFolder()
+void TestStartup::relativeFileIsKeptWhole_data()
 {
-    // The remembered folder moved the pane away from where Korvalo started.
+    QTest::addColumn<QString>("startFolder");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("name alone") << "videos" << "notes.txt" << "videos/notes.txt";
+    QTest::newRow("dot first") << "videos" << "./notes.txt" << "videos/notes.txt";
+    QTest::newRow("parent first") << "videos/sub" << "../notes.txt" << "videos/notes.txt";
+    QTest::newRow("folder with a space") << "" << "B dir/long.flv" << "B dir/long.flv";
+}
+
+void TestStartup::relativeFileIsKeptWhole()
+{
+    QFETCH(QString, startFolder);
+    QFETCH(QString, argument);
+    QFETCH(QString, source);
+    QVERIFY(QDir(m_dir->path()).mkpath("B dir"));
+    QFile flv(file("B dir/long.flv"));
+    QVERIFY(flv.open(QIODevice::WriteOnly));
+    flv.close();
     const QString started = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const auto backHome = qScopeGuard([&] { QDir::setCurrent(started); });
+    QVERIFY(QDir::setCurrent(file(startFolder)));
+    // The remembered folder moved the pane away from where Korvalo started.
     m_form->DirectoryListBox1->setDirectory(file("videos/sub"));
-    m_form->playCommandLineFile("videos/notes.txt");
-    QDir::setCurrent(started);
-    QCOMPARE(m_form->WebBrowser1->movie()->location(), file("videos/notes.txt"));
+    m_form->playCommandLineFile(argument);
+
+    const QString whole = file(source);
+    QCOMPARE(m_form->CurrentFLV, whole);
+    QCOMPARE(m_form->StatusBar1->panelText(1), whole);
+    QCOMPARE(m_form->WebBrowser1->movie()->location(), whole);
+    QCOMPARE(m_form->DirectoryListBox1->directory() + "/", FolderPart(whole));
     QVERIFY(m_dialogs->boxes().isEmpty());
-    QCOMPARE(m_form->CurrentFLV, QStringLiteral("videos/notes.txt"));
-    QCOMPARE(m_form->DirectoryListBox1->directory(), file("videos"));
-    QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+
+    // A favourite made of it plays the same file from any working folder.
+    m_form->AddToFavorites1->trigger();
+    QFile favorites(file("app/Favorites.dat"));
+    QVERIFY(favorites.open(QIODevice::ReadOnly));
+    QCOMPARE(favorites.readAll(), EncodeFileName(whole) + "\r\n");
+    QVERIFY(QDir::setCurrent(file("app")));
+    m_form->DirectoryListBox1->setDirectory(file("app"));
+    emit m_form->favoriteList()->entryChosen(0);
+    QCOMPARE(m_form->WebBrowser1->movie()->location(), whole);
+    QCOMPARE(m_form->DirectoryListBox1->directory() + "/", FolderPart(whole));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+}
+
+void TestStartup::commandLineAddress_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("http") << "http://127.0.0.1:9/x.flv" << true;
+    QTest::newRow("https with a query") << "https://127.0.0.1:9/a%20b.flv?x=1&y=2" << true;
+    QTest::newRow("rtmp") << "rtmp://127.0.0.1:9/live/x" << true;
+    QTest::newRow("scheme in capitals") << "HTTP://127.0.0.1:9/x.flv" << true;
+    QTest::newRow("a scheme that is refused") << "lavfi://testsrc" << false;
+    QTest::newRow("a file address") << "file:///etc/passwd" << true;
+}
+
+void TestStartup::commandLineAddress()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, plays);
+    m_form->DirectoryListBox1->setDirectory(file("videos/sub"));
+    m_form->playCommandLineFile(argument);
+
+    // The pane stays where it was, as for an address from the URL dialog.
+    QCOMPARE(m_form->DirectoryListBox1->directory(), file("videos/sub"));
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QVERIFY(!QFile::exists(file("app/Url.dat")));
+    if (plays) {
+        QCOMPARE(m_form->CurrentFLV, argument);
+        QCOMPARE(m_form->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+        QVERIFY(m_form->WebBrowser1->movie());
+        QCOMPARE(m_form->WebBrowser1->movie()->source(), argument);
+    } else {
+        QCOMPARE(m_form->CurrentFLV, QString());
+        QVERIFY(!m_form->WebBrowser1->movie());
+    }
 }
 
 void TestStartup::recentFolderWithBytesThatAreNotUtf8()

@@ -1,3 +1,4 @@
+#include "platform/base/filenamecodec.h"
 #include "platform/base/isurl.h"
 #include "platform/base/pathparts.h"
 
@@ -9,6 +10,8 @@ class TestPathParts : public QObject {
 private slots:
     void parts_data();
     void parts();
+    void absolutePath_data();
+    void absolutePath();
 };
 
 void TestPathParts::parts_data()
@@ -45,6 +48,39 @@ void TestPathParts::parts()
     QCOMPARE(IsUrl(text), url);
     QCOMPARE(FolderPart(text), folder);
     QCOMPARE(FileNamePart(text), fileName);
+}
+
+void TestPathParts::absolutePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("absolute");
+    // Relative to the test's folder; "link" leads to "real/deep".
+    QTest::newRow("already absolute") << "/v/../x.flv" << "/v/../x.flv";
+    QTest::newRow("name alone") << "x.flv" << "x.flv";
+    QTest::newRow("dot steps") << "./real/./x.flv" << "real/x.flv";
+    QTest::newRow("parent step") << "real/deep/../x.flv" << "real/x.flv";
+    QTest::newRow("parent step after a link") << "link/../x.flv" << "link/../x.flv";
+    QTest::newRow("missing file") << "gone/../x.flv" << "gone/../x.flv";
+    QTest::newRow("byte that is not UTF-8") << DecodeFileName("caf\xe9 ./x.flv") << DecodeFileName("caf\xe9 ./x.flv");
+}
+
+void TestPathParts::absolutePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, absolute);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("real/deep"));
+    QVERIFY(QFile::link(dir.filePath("real/deep"), dir.filePath("link")));
+    for (const char* name : {"x.flv", "real/x.flv"}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString started = QDir::currentPath();
+    const auto backHome = qScopeGuard([&] { QDir::setCurrent(started); });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QString expected = absolute.startsWith('/') ? absolute : dir.path() + '/' + absolute;
+    QCOMPARE(AbsoluteFilePath(path), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPathParts)
