@@ -2,6 +2,7 @@
 
 #include "platform/desktop/dialogs.h"
 #include "platform/base/fileexists.h"
+#include "platform/base/programfolder.h"
 #include "platform/movie/moviesource.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/widgets/statusbar.h"
@@ -36,6 +37,11 @@ void TMainForm::PlayFLV()
     WritePage(page, PlayerPageLines(CurrentFLV));
     if (!IsExistingFile(page)) {
         ShowMessage(QStringLiteral("Unable To Load FLV File.."));
+        // Every movie would fail alike while Korvalo's own folder takes no
+        // file: the user is told which folder and why.
+        if (const QString failure = FolderWriteFailure(AppPath); !failure.isEmpty())
+            ShowErrorBox(QStringLiteral("Cannot write to folder %1: %2").arg(AppPath, failure));
+        StatusBar1->setPanelText(0, QStringLiteral("Ready.."));
         return;
     }
     if (AlwaysPlayFullScreen->isChecked()) {

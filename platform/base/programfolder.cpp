@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,4 +40,25 @@ QString ProgramFolder(const QString& executableFolder)
 QString ProgramFolder()
 {
     return ProgramFolder(QCoreApplication::applicationDirPath());
+}
+
+QString FolderWriteFailure(const QString& folder)
+{
+    const QByteArray path = EncodeFileName(folder);
+    const auto reason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        return reason();
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return reason();
+    }
+    // Tried as the pages are written: a file is made, then taken away.
+    QByteArray name = path + (path.endsWith('/') ? "" : "/") + ".korvalo-write-XXXXXX";
+    const int file = ::mkstemp(name.data());
+    if (file < 0)
+        return reason();
+    ::close(file);
+    ::unlink(name.constData());
+    return {};
 }

@@ -9,3 +9,8 @@ QString ProgramFolder(const QString& executableFolder);
 
 // The same, for the running executable.
 QString ProgramFolder();
+
+// Why nothing can be written into folder, in the system's words ("Permission
+// denied", "Read-only file system", "No such file or directory"); empty when
+// a file can be made there.
+QString FolderWriteFailure(const QString& folder);

@@ -7,10 +7,14 @@
 #include "playback/tfullscreenform.h"
 #include "support/modalhelper.h"
 #include "support/programfixture.h"
+#include "support/unprivileged.h"
 
 #include <QAction>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <optional>
+#include <sys/stat.h>
 
 // Playing in the main window: the pages it writes, the status it shows and the
 // guard that keeps its page host where the program sent it.
@@ -26,6 +30,7 @@ private slots:
     void emptySourceStillPlays();
     void navigationNotOpenedByProgramIsDropped();
     void firstCompletionDeletesBothPages();
+    void unwritablePageShowsMessage_data();
     void unwritablePageShowsMessage();
     void alwaysFullScreenLeavesMainWindowReady();
     void playChosenDuringPauseTakesItsPlace();
@@ -139,18 +144,65 @@ void TestMainPlayback::firstCompletionDeletesBothPages()
     QVERIFY(!QFile::exists(page("reset.html")));
 }
 
+void TestMainPlayback::unwritablePageShowsMessage_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "missing-folder" << false << "No such file or directory";
+    QTest::newRow("read-only folder") << "read-only" << true << "Permission denied";
+}
+
 void TestMainPlayback::unwritablePageShowsMessage()
 {
-    m_form->AppPath = m_dir->filePath("missing-folder") + "/";
+    QFETCH(QString, folder);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    const QString appPath = m_dir->filePath(folder) + "/";
+    const QByteArray stored = "/v/kept.flv\r\n";
+    if (readOnly) {
+        QVERIFY(QDir(m_dir->path()).mkdir(folder));
+        QFile favorites(appPath + "Favorites.dat");
+        QVERIFY(favorites.open(QIODevice::WriteOnly));
+        favorites.write(stored);
+        favorites.close();
+        QCOMPARE(::chmod(QFile::encodeName(appPath).constData(), 0555), 0);
+        // Only the program folder is closed to the user, not the way to it.
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0711), 0);
+    }
+    const auto writable = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(appPath).constData(), 0755);
+        ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
+    });
+    m_form->AppPath = appPath;
     QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
     QSignalSpy navigating(m_form->WebBrowser1, &WebBrowser::OnBeforeNavigate2);
     m_form->CurrentFLV = "/v/clip.flv";
-    m_form->PlayFLV();
+    {
+        // Root writes anywhere: the read-only folder is tried as an ordinary user.
+        std::optional<EffectivelyUnprivileged> nobody;
+        if (readOnly)
+            nobody.emplace();
+        m_form->PlayFLV();
+    }
+    // The message, then which folder and why; the window is ready again.
     QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Message), QStringList{"Unable To Load FLV File.."});
-    QCOMPARE(status(0), QStringLiteral("Loading.."));
+    QCOMPARE(m_dialogs->texts(RecordingDialogs::Kind::Error),
+             QStringList{QStringLiteral("Cannot write to folder %1: %2.").arg(appPath, reason)});
+    QCOMPARE(m_dialogs->boxes().first().kind, RecordingDialogs::Kind::Message);
+    QCOMPARE(status(0), QStringLiteral("Ready.."));
     QCOMPARE(status(1), QString());
     QCOMPARE(refreshed.count(), 0);
     QCOMPARE(navigating.count(), 0);
+    // Nothing stored is touched, and nothing is left behind.
+    if (readOnly) {
+        QFile favorites(appPath + "Favorites.dat");
+        QVERIFY(favorites.open(QIODevice::ReadOnly));
+        QCOMPARE(favorites.readAll(), stored);
+        QCOMPARE(QDir(appPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Favorites.dat"});
+    } else {
+        QVERIFY(!QFile::exists(appPath));
+    }
 }
 
 void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
