@@ -96,6 +96,7 @@ void TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    m_closed = true;
     RunHandler([this] { FormClose(); });
     event->accept();
 }

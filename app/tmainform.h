@@ -21,6 +21,7 @@ class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QSplitter;
+class QTimer;
 class QWidgetAction;
 class SoundLevel;
 class StatusBar;
@@ -109,7 +110,9 @@ public:
     // True once start-up found the screen too small: the program ends at once.
     bool terminateRequested() const { return m_terminateRequested; }
 
-    // Playback in the main window (playback/mainplayback.cpp).
+    // Playback in the main window (playback/mainplayback.cpp). PlayFLV
+    // returns once the movie's page is shown, after a pause in which the
+    // window goes on; a play chosen during it plays in its place.
     void PlayFLV();
     void ResetPlayer();
 
@@ -215,9 +218,14 @@ private:
     // The path last chosen in OpenDialog1, offered again the next time.
     QString m_lastOpenedFLV;
     QString m_sourceFolder;
-    // PlayFLV is handling the events before its pause; a play asked for by
-    // one of them is taken over by the call under way.
-    bool m_playBeforePause = false;
+    // The pause PlayFLV waits out while the window goes on; null outside it.
+    // A play chosen meanwhile takes the waiting one's place and starts the
+    // pause again; ResetPlayer or closing the window calls the waiting one off.
+    QTimer* m_playPause = nullptr;
+    bool m_playCalledOff = false;
+    bool m_closed = false;
+    // False when the play waiting was called off.
+    bool waitOutPlayPause();
     bool m_terminateRequested = false;
     bool m_hookInstalled = false;
     // The favourites shown in one list, not one menu action each: a menu

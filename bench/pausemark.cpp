@@ -1,7 +1,9 @@
 // Preloaded into korvalo by bench_movie: writes the monotonic time, in ms, at
-// which each sleep of 400-600 ms ends (the designed pause before a movie's
-// page) to the file named by PAUSE_MARK_FILE, so that the first frame can be
-// timed from the pause's end rather than from launch.
+// which the designed pause before a movie's page ends to the file named by
+// PAUSE_MARK_FILE, so that the first frame can be timed from the pause's end
+// rather than from launch. The page is written the moment the pause is over:
+// its rename into place marks it (a sleep of 400-600 ms marks it too, for
+// builds that slept through the pause).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -54,6 +56,19 @@ extern "C" int clock_nanosleep(clockid_t clock, int flags, const struct timespec
         real = reinterpret_cast<int (*)(clockid_t, int, const struct timespec*, struct timespec*)>(dlsym(RTLD_NEXT, "clock_nanosleep"));
     const int result = real(clock, flags, request, remaining);
     if (!(flags & TIMER_ABSTIME) && IsPause(request))
+        Mark();
+    return result;
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    static int (*real)(const char*, const char*);
+    if (!real)
+        real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    const int result = real(from, to);
+    const size_t length = strlen(to);
+    const char page[] = "/temp.html";
+    if (result == 0 && length >= sizeof page - 1 && strcmp(to + length - (sizeof page - 1), page) == 0)
         Mark();
     return result;
 }

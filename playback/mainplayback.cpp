@@ -12,8 +12,17 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QScopedValueRollback>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+// Readies libmpv, and a local file's first frame, before the movie's page.
+constexpr std::chrono::milliseconds PlayPause(500);
+
+} // namespace
 
 void TMainForm::PlayFLV()
 {
@@ -22,16 +31,14 @@ void TMainForm::PlayFLV()
     // The pause readies libmpv for the movie of the page written after it, and
     // opens a local file, so its first frame is there as soon as the page is.
     MoviePlayer::prepareLibmpv(MovieLocation(CurrentFLV, m_sourceFolder));
-    // A click waiting in the queue may choose another source and play it:
-    // the call under way plays that newest choice, once, instead of a second
-    // play running inside this one.
-    if (m_playBeforePause)
+    // A play chosen while another waits out its pause takes its place: the
+    // newest choice plays, a pause after it was made.
+    if (m_playPause) {
+        m_playPause->start();
         return;
-    {
-        const QScopedValueRollback handling(m_playBeforePause, true);
-        QCoreApplication::processEvents();
     }
-    QThread::msleep(500);
+    if (!waitOutPlayPause())
+        return;
 
     const QString page = AppPath + QStringLiteral("temp.html");
     WritePage(page, PlayerPageLines(CurrentFLV));
@@ -57,8 +64,28 @@ void TMainForm::PlayFLV()
     RefreshList1->trigger();
 }
 
+bool TMainForm::waitOutPlayPause()
+{
+    // The window goes on painting and taking input meanwhile: a choice made
+    // in the pause, a menu or a dialog is not held up by it.
+    QEventLoop loop;
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.setInterval(PlayPause);
+    connect(&pause, &QTimer::timeout, &loop, &QEventLoop::quit);
+    m_playPause = &pause;
+    m_playCalledOff = false;
+    pause.start();
+    loop.exec();
+    m_playPause = nullptr;
+    return !m_playCalledOff && !m_closed;
+}
+
 void TMainForm::ResetPlayer()
 {
+    // Stopped or played elsewhere while a play waited: it does not come after.
+    if (m_playPause)
+        m_playCalledOff = true;
     const QString page = AppPath + QStringLiteral("reset.html");
     WritePage(page, BlankPageLines());
     if (IsExistingFile(page)) {

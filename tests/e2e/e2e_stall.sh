@@ -2,15 +2,15 @@
 # How long the user-interface thread leaves the window unanswered while
 # Korvalo plays from a server that hangs, one that drips a byte a second and
 # one that streams without end, and while the folder pane lists 100,000 files.
-# Timed with the window manager's _NET_WM_PING. Every play has its designed
-# 500 ms pause; what lies beyond it is counted. Stalls of 5 s or more fail the
-# run (a hang); the figures, with the 100 ms goal, are printed. The hanging and
-# dripping servers must end with the movie's message on screen.
+# Timed with the window manager's _NET_WM_PING. The pause before every play
+# leaves the window answering, also through ten files chosen in a row with the
+# keys. Stalls of 5 s or more fail the run (a hang); the figures, with the
+# 100 ms goal, are printed. The hanging and dripping servers must end with the
+# movie's message on screen.
 source "$(dirname "$0")/lib.sh"
 
 FLV_SERVER=${1:?the korvalo_flvserver helper}
 WM_PING=${2:?the korvalo_wmping helper}
-PAUSE=500
 HANG=5000
 SERVERS=()
 trap 'for pid in "${SERVERS[@]}"; do kill "$pid" 2>/dev/null; done; e2e_cleanup' EXIT
@@ -78,26 +78,21 @@ choose_favorite() {
     xdotool click 1
 }
 
-# probe ENTRY SECONDS WHAT: chooses the ENTRY-th favourite (of four) while
-# pinging for SECONDS; prints the longest stall beyond the pause.
+# probe SECONDS WHAT COMMAND...: runs the command (a choice) while pinging
+# for SECONDS; prints the longest stall.
 longest_all=0
 probe() {
-    local entry=$1 seconds=$2 what=$3
+    local seconds=$1 what=$2
+    shift 2
     "$WM_PING" "$window" "$seconds" >"$WORK/pings" &
     local pinger=$!
     e2e_until 10 grep -q '^pinging' "$WORK/pings" || fail "$what: the pinger did not start"
-    choose_favorite "$entry"
+    "$@"
     wait "$pinger"
     grep -q unanswered "$WORK/pings" && fail "$what: the window stopped answering: $(cat "$WORK/pings")"
-    # The longest stall that began near the choice holds the pause.
     local longest
-    longest=$(awk -v chosen="$chosen" -v pause="$PAUSE" '
-        /^stall/ { start[NR] = $2; took[NR] = $3
-                   if ($2 >= chosen - 1000 && $2 <= chosen + 3000 && $3 > took[play]) play = NR }
-        END { if (play) took[play] = took[play] > pause ? took[play] - pause : 0
-              for (i in took) if (took[i] > max) max = took[i]
-              print max + 0 }' "$WORK/pings")
-    echo "$what: longest stall beyond the pause ${longest} ms ($(tail -n 1 "$WORK/pings"))"
+    longest=$(awk '/^stall/ && $3 > max { max = $3 } END { print max + 0 }' "$WORK/pings")
+    echo "$what: longest stall ${longest} ms ($(tail -n 1 "$WORK/pings"))"
     [ "$longest" -lt "$HANG" ] || fail "$what: the window did not answer for ${longest} ms"
     [ "$longest" -gt "$longest_all" ] && longest_all=$longest
     return 0
@@ -122,17 +117,29 @@ expect_message() {
     echo "$1: message shown after $(( ($(now_ms) - chosen) / 1000 )) s"
 }
 
-probe 1 5 "server that hangs"
+probe 5 "server that hangs" choose_favorite 1
 expect_message "server that hangs"
-probe 2 5 "server that drips a byte a second"
+probe 5 "server that drips a byte a second" choose_favorite 2
 expect_message "server that drips a byte a second"
-probe 3 6 "endless stream"
-probe 4 6 "folder of 100,000 files"
+probe 6 "endless stream" choose_favorite 3
+probe 6 "folder of 100,000 files" choose_favorite 4
 # The pane did move there: the file list, empty before, shows names.
 e2e_client_origin "$window"
 e2e_shot "$WORK/list.png" $((CLIENT_X + 525)) $((CLIENT_Y + 160)) 130 200
 [ "$(convert "$WORK/list.png" -format %k info:)" -gt 10 ] || fail "the folder of 100,000 files is not listed"
+
+# Ten files chosen in a row with Down, 0.1 s apart: only the last plays, and
+# the window answers through every pause (a pause that held the window would
+# stall it once a key).
+choose_ten_down() {
+    xdotool mousemove $((CLIENT_X + 560)) $((CLIENT_Y + 170)) click 1
+    sleep 1
+    xdotool key --delay 100 Down Down Down Down Down Down Down Down Down Down
+}
+probe 5 "ten files chosen with Down" choose_ten_down
+held=$(awk '/^stall/ && $3 >= 300 { n++ } END { print n + 0 }' "$WORK/pings")
+[ "$held" -le 2 ] || fail "the window was held $held times for 300 ms or more while ten files were chosen"
 kill "$APP_PID"
 if [ "$longest_all" -le 100 ]; then goal="met"; else goal="missed"; fi
-echo "longest stall beyond the pause: ${longest_all} ms (goal 100 ms: $goal)"
+echo "longest stall: ${longest_all} ms (goal 100 ms: $goal)"
 echo "PASS"

@@ -10,7 +10,9 @@
 #include "support/unprivileged.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <optional>
@@ -34,6 +36,7 @@ private slots:
     void unwritablePageShowsMessage();
     void alwaysFullScreenLeavesMainWindowReady();
     void playChosenDuringPauseTakesItsPlace();
+    void resetDuringPauseCallsPlayOff();
 
 private:
     QString page(const char* name) const { return m_dir->filePath(QLatin1String(name)); }
@@ -228,15 +231,33 @@ void TestMainPlayback::playChosenDuringPauseTakesItsPlace()
 {
     QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
     QSignalSpy navigating(m_form->WebBrowser1, &WebBrowser::OnBeforeNavigate2);
-    // A click on another file, queued before the play it interrupts.
-    QMetaObject::invokeMethod(m_form.get(), [this] {
+    // The window's own events go on during the pause.
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start();
+    QElapsedTimer clock;
+    qint64 chosenAt = -1;
+    QString statusInPause;
+    // Another file chosen while the first waits out its pause.
+    QTimer::singleShot(200, m_form.get(), [&] {
+        chosenAt = clock.elapsed();
         m_form->CurrentFLV = "/v/second.flv";
         m_form->PlayFLV();
-    }, Qt::QueuedConnection);
+        statusInPause = status(0);
+    });
+    clock.start();
     m_form->CurrentFLV = "/v/first.flv";
     m_form->PlayFLV();
+    const qint64 playedAt = clock.elapsed();
 
-    // One play, of the newest choice: not one started inside the other.
+    QVERIFY2(turns >= 5, qPrintable(QStringLiteral("%1 turns").arg(turns)));
+    QCOMPARE(statusInPause, QStringLiteral("Loading.."));
+    // One play, of the newest choice, a pause after it was made (a coarse
+    // timer may end up to 5 % early).
+    QVERIFY(chosenAt >= 0);
+    QVERIFY2(playedAt >= chosenAt + 470, qPrintable(QStringLiteral("chosen at %1 ms, played at %2 ms").arg(chosenAt).arg(playedAt)));
     QCOMPARE(navigating.count(), 1);
     QCOMPARE(refreshed.count(), 1);
     QCOMPARE(status(0), QStringLiteral("Now Playing.."));
@@ -250,6 +271,20 @@ void TestMainPlayback::playChosenDuringPauseTakesItsPlace()
     m_form->PlayFLV();
     QCOMPARE(navigating.count(), 2);
     QCOMPARE(status(1), QStringLiteral("/v/third.flv"));
+}
+
+void TestMainPlayback::resetDuringPauseCallsPlayOff()
+{
+    QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
+    QTimer::singleShot(100, m_form.get(), [this] { m_form->ResetPlayer(); });
+    m_form->CurrentFLV = "/v/clip.flv";
+    m_form->PlayFLV();
+    QCOMPARE(status(0), QStringLiteral("Ready.."));
+    QCOMPARE(status(1), QString());
+    QCOMPARE(refreshed.count(), 0);
+    QTRY_VERIFY(!QFile::exists(page("reset.html")));
+    QVERIFY(!QFile::exists(page("temp.html")));
+    QVERIFY(!m_form->WebBrowser1->movie());
 }
 
 QTEST_MAIN(TestMainPlayback)
