@@ -5,8 +5,10 @@
 #include "app/tmainform.h"
 #include "platform/base/isurl.h"
 #include "platform/base/pathparts.h"
+#include "platform/desktop/handlerguard.h"
 #include "platform/desktop/mprisservice.h"
 #include "platform/desktop/screensaverinhibitor.h"
+#include "platform/movie/moviesource.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/pagehost/webbrowser.h"
 #include "playback/tfullscreenform.h"
@@ -158,6 +160,30 @@ void DesktopPlayback::setVolume(double volume)
 {
     if (canPlay())
         movie()->setVolume(int(std::lround(volume * 100)));
+}
+
+QString DesktopPlayback::openUri(const QString& uri)
+{
+    if (!IsUrl(uri))
+        return QStringLiteral("%1 is not an address").arg(uri);
+    if (MovieLocation(uri).isEmpty())
+        return QStringLiteral("%1 addresses are not played").arg(uri.left(uri.indexOf(QLatin1String("://"))));
+    // As an address opened in the Open FLV URL dialog, the folder pane left
+    // where it is; after the caller has its answer.
+    const auto play = [this, uri] {
+        m_mainForm.chooseSource(uri);
+        RunHandler([this] { m_mainForm.PlayFLV(); });
+    };
+    // A full-screen window goes first; the main window plays once the code
+    // that showed it has gone on, so no second one opens inside it.
+    if (m_fullScreenForm.isVisible()) {
+        connect(&m_fullScreenForm, &TFullScreenForm::modalEnded, this, play,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QMetaObject::invokeMethod(&m_fullScreenForm, &QWidget::close, Qt::QueuedConnection);
+    } else {
+        QMetaObject::invokeMethod(this, play, Qt::QueuedConnection);
+    }
+    return {};
 }
 
 void DesktopPlayback::raise()

@@ -46,6 +46,7 @@ private:
     void stop() override;
     void seekTo(double seconds) override;
     void setVolume(double volume) override;
+    QString openUri(const QString& uri) override;
     void raise() override;
     void quit() override;
 

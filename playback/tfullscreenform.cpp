@@ -45,6 +45,7 @@ void TFullScreenForm::showModal()
 {
     RunHandler([this] { FormShow(); });
     exec();
+    emit modalEnded();
 }
 
 void TFullScreenForm::FormShow()

@@ -25,6 +25,11 @@ public:
     // The key rule the application's key hook applies while the window shows.
     FullScreenKeys* keys() const { return m_keys; }
 
+signals:
+    // showModal's nested loop has ended: the window is closed and the code
+    // that showed it goes on.
+    void modalEnded();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

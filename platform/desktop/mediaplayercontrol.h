@@ -28,6 +28,9 @@ public:
     virtual void stop() = 0;
     virtual void seekTo(double seconds) = 0;
     virtual void setVolume(double volume) = 0;
+    // Plays an address as one opened in the player's own window. Why it is
+    // refused, in a few words; empty when it plays.
+    virtual QString openUri(const QString& uri) = 0;
     // Shows the player's window.
     virtual void raise() = 0;
     virtual void quit() = 0;

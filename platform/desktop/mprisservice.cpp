@@ -139,7 +139,15 @@ public slots:
         if (position >= 0 && position <= Microseconds(player().trackLength()))
             player().seekTo(position / 1e6);
     }
-    void OpenUri(const QString&) {}
+    void OpenUri(const QString& uri, const QDBusMessage& call)
+    {
+        const QString refusal = player().openUri(uri);
+        if (refusal.isEmpty())
+            return;
+        // An address it does not play is an error the caller sees.
+        call.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(call.createErrorReply(QDBusError::NotSupported, refusal));
+    }
 
 signals:
     void Seeked(qlonglong position);

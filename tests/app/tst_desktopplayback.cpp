@@ -5,6 +5,7 @@
 #include "app/tmainform.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/pagehost/webbrowser.h"
+#include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/statusbar.h"
 #include "playback/tfullscreenform.h"
 #include "support/flvfixture.h"
@@ -47,12 +48,16 @@ private slots:
     void noServiceNothingPrinted();
     void desktopControls_data();
     void desktopControls();
+    void openUri_data();
+    void openUri();
 
 private:
     MovieWidget* mainMovie() const { return m_main->WebBrowser1->movie(); }
     void play(const QString& source);
     // The movie on screen has played on by `seconds` from where it is.
     void playOn(double seconds);
+    // Calls a method of org.mpris.MediaPlayer2.Player as the desktop does.
+    QDBusMessage callPlayer(const QString& method, const QVariantList& arguments = {});
 
     QTemporaryDir m_fixtures;
     QString m_picture;
@@ -114,6 +119,17 @@ void TestDesktopPlayback::playOn(double seconds)
     QVERIFY(movie);
     const double from = movie->position();
     QTRY_VERIFY_WITH_TIMEOUT(movie->position() >= from + seconds, Timeout);
+}
+
+QDBusMessage TestDesktopPlayback::callPlayer(const QString& method, const QVariantList& arguments)
+{
+    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "desktop");
+    QDBusMessage call = QDBusMessage::createMethodCall(m_desktop->busName(), "/org/mpris/MediaPlayer2",
+                                                      "org.mpris.MediaPlayer2.Player", method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = desktop.call(call, QDBus::BlockWithGui, Timeout);
+    QDBusConnection::disconnectFromBus("desktop");
+    return reply;
 }
 
 void TestDesktopPlayback::screenHeld_data()
@@ -254,6 +270,54 @@ void TestDesktopPlayback::desktopControls()
         QTRY_VERIFY_WITH_TIMEOUT(!mainMovie(), Timeout);
         QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Ready.."));
     }
+}
+
+void TestDesktopPlayback::openUri_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("fromFullScreen");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("address") << "http://127.0.0.1:9/a%20b.flv?x=1" << false << "";
+    QTest::newRow("address while full screen shows") << "rtmp://127.0.0.1:9/live/x" << true << "";
+    QTest::newRow("scheme that is refused") << "lavfi://testsrc" << false << "lavfi addresses are not played";
+    QTest::newRow("a path, not an address") << "/v/clip.flv" << false << "/v/clip.flv is not an address";
+}
+
+void TestDesktopPlayback::openUri()
+{
+    QFETCH(QString, uri);
+    QFETCH(bool, fromFullScreen);
+    QFETCH(QString, refusal);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->busName(), QStringLiteral("org.mpris.MediaPlayer2.korvalo"), Timeout);
+    const QString folder = m_main->DirectoryListBox1->directory();
+    play(m_picture);
+    QDBusMessage reply;
+    if (fromFullScreen) {
+        ModalHelper shown(m_full, [&] { reply = callPlayer("OpenUri", {uri}); }, Timeout + 5000);
+        m_main->FullScreen1->trigger();
+        QVERIFY2(shown.failure().isEmpty(), qPrintable(shown.failure()));
+    } else {
+        reply = callPlayer("OpenUri", {uri});
+    }
+    if (!refusal.isEmpty()) {
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+        QCOMPARE(reply.errorMessage(), refusal);
+        QTest::qWait(1000);
+        QCOMPARE(m_main->CurrentFLV, m_picture);
+        QCOMPARE(m_main->StatusBar1->panelText(1), m_picture);
+        return;
+    }
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    // Played in the main window as from the URL dialog: the pane stays.
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->StatusBar1->panelText(1), uri, Timeout);
+    QCOMPARE(m_main->StatusBar1->panelText(0), QStringLiteral("Now Playing.."));
+    QCOMPARE(m_main->CurrentFLV, uri);
+    QVERIFY(mainMovie());
+    QCOMPARE(mainMovie()->source(), uri);
+    QVERIFY(!m_full->isVisible());
+    QCOMPARE(m_main->DirectoryListBox1->directory(), folder);
+    QCOMPARE(m_dialogs->texts(), fromFullScreen ? QStringList{"Reload FLV for FullScreen Playback?"} : QStringList{});
 }
 
 QTEST_MAIN(TestDesktopPlayback)

@@ -38,6 +38,11 @@ public:
     void stop() override { asked.append("stop"); }
     void seekTo(double seconds) override { asked.append(QStringLiteral("seek %1").arg(seconds)); }
     void setVolume(double volume) override { asked.append(QStringLiteral("volume %1").arg(volume)); }
+    QString openUri(const QString& uri) override
+    {
+        asked.append("open " + uri);
+        return uri.startsWith("lavfi:") ? QStringLiteral("lavfi addresses are not played") : QString();
+    }
     void raise() override { asked.append("raise"); }
     void quit() override { asked.append("quit"); }
 };
@@ -124,6 +129,7 @@ private slots:
     void metadata();
     void methods_data();
     void methods();
+    void refusedUriIsAnError();
     void changesAnnounced();
     void seekedAnnounced();
     void goneWithItsName();
@@ -258,6 +264,8 @@ void TestMprisService::methods_data()
     QTest::newRow("SetPosition before the start: nothing")
         << player << "SetPosition" << QVariantList{track, qlonglong(-1)} << 30.0 << QStringList{};
     QTest::newRow("Next: nothing") << player << "Next" << QVariantList{} << 30.0 << QStringList{};
+    QTest::newRow("OpenUri") << player << "OpenUri" << QVariantList{"http://h/a b.flv"} << 0.0
+                             << QStringList{"open http://h/a b.flv"};
 }
 
 void TestMprisService::methods()
@@ -274,6 +282,15 @@ void TestMprisService::methods()
     QTRY_COMPARE_WITH_TIMEOUT(m_player.asked, asked, 5000);
     QCoreApplication::processEvents();
     QCOMPARE(m_player.asked, asked);
+}
+
+void TestMprisService::refusedUriIsAnError()
+{
+    const QDBusMessage reply = m_desktop->call(Player, "OpenUri", {"lavfi://testsrc"});
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+    QCOMPARE(reply.errorMessage(), QStringLiteral("lavfi addresses are not played"));
+    QCOMPARE(m_player.asked, QStringList{"open lavfi://testsrc"});
 }
 
 void TestMprisService::changesAnnounced()
