@@ -79,7 +79,16 @@ e2e_until 30 reader_sees_menu || fail "no Favorites menu on the accessibility bu
 
 # Opened as a person opens it: File, then Right to Favorites.
 e2e_open_file_menu "$window"
-e2e_menu_keys Right
+file_windows=$(e2e_shown_windows)
+xdotool key Right
+# Right closes File before Favorites shows (100,000 favourites take a while):
+# the windows are taken once the main window and one menu, not File, show.
+favorites_shown() {
+    local shown
+    shown=$(e2e_shown_windows)
+    [ "$shown" != "$file_windows" ] && [ "$(wc -w <<<"$shown")" -eq 2 ]
+}
+e2e_until 10 favorites_shown || fail "Right did not move on to the Favorites menu"
 open_windows=$(e2e_shown_windows)
 
 # The menu's own entries, then the favourites' list, named, with one child
