@@ -119,7 +119,13 @@ QString DirectoryListBox::itemFolder(int index) const
 
 void DirectoryListBox::openCurrent()
 {
-    setDirectory(itemFolder(itemIndex()));
+    try {
+        setDirectory(itemFolder(itemIndex()));
+    } catch (const AppError&) {
+        // The highlight goes back to the folder still shown, not the one refused.
+        selectRow(m_directoryRow);
+        throw;
+    }
 }
 
 QString DirectoryListBox::absoluteFolder(const QString& text) const
@@ -177,6 +183,7 @@ void DirectoryListBox::rebuild(const QStringList& subfolders)
     m_model->clear();
     // One column inserted at once is many times faster than row by row.
     m_model->appendColumn(rows);
+    m_directoryRow = current;
     selectRow(current);
     setUpdatesEnabled(true);
 }

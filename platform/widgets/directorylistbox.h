@@ -67,6 +67,8 @@ private:
 
     QStandardItemModel* m_model;
     QString m_directory;
+    // The row of m_directory itself.
+    int m_directoryRow = 0;
     QPointer<FileListBox> m_fileList;
     QPointer<DriveComboBox> m_driveCombo;
     QIcon m_openGlyph;

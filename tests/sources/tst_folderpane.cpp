@@ -520,6 +520,8 @@ void TestFolderPane::folderThatCannotBeEntered()
              QStringList{QStringLiteral("Cannot open folder %1: %2.").arg(sub, reason)});
     QCOMPARE(folders->directory(), path("shown"));
     QCOMPARE(m_form->FileListBox1->itemTexts(), QStringList{"a.flv"});
+    // The folder shown is the one highlighted, not the one refused.
+    QCOMPARE(folders->itemIndex(), folderRow(path("shown")));
 }
 
 void TestFolderPane::drop_data()
