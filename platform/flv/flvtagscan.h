@@ -34,10 +34,10 @@ struct FlvHeader {
 // put it there.
 std::optional<FlvHeader> ReadFlvHeader(QByteArrayView bytes);
 // How many bytes from a file's start ReadFlvHeader wants, given its first
-// `bytes`: 0 when they suffice or can be no FLV header, else more than
-// bytes.size(), never past a few megabytes. More are wanted while the header
-// has not reached its first picture or sound, or a stream the file announces
-// is missing its codec configuration near the start.
+// `bytes`: 0 when they suffice or can be no FLV header, else at least twice
+// bytes.size() (32 KB more for fewer), never past a few megabytes. More are
+// wanted while the header has not reached its first picture or sound, or a
+// stream the file announces is missing its codec configuration near the start.
 qint64 FlvHeaderBytesWanted(QByteArrayView bytes);
 
 // The whole tags found in bytes read from `offset` of an FLV file, in file

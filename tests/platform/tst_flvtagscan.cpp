@@ -22,6 +22,7 @@ private slots:
     void bytesWanted_data();
     void bytesWanted();
     void readingOnUntilConfigured();
+    void readingOnInGrowingSteps();
     void scanFindsEveryWholeTag_data();
     void scanFindsEveryWholeTag();
     void scanStopsWhereTheChainBreaks();
@@ -180,6 +181,25 @@ void TestFlvTagScan::readingOnUntilConfigured()
     QVERIFY(header);
     QCOMPARE(header->bytes, start + AacConfiguration());
     QCOMPARE(header->mediaOffset, qint64(start.size()));
+}
+
+void TestFlvTagScan::readingOnInGrowingSteps()
+{
+    // The file announces pictures but starts with 5 MB of sound, all in its
+    // first second: the reader reads on to the bound, in a few steps rather
+    // than 32 KB at a time.
+    QByteArray file = FileHeader() + Metadata(false) + AacConfiguration();
+    for (int i = 0; file.size() < 5 << 20; ++i)
+        file += Tag(8, i / 2, "\xaf\x01" + QByteArray(4000, 's'));
+    QByteArray bytes = file.first(32 * 1024);
+    int reads = 1;
+    for (qint64 wanted = FlvHeaderBytesWanted(bytes); wanted > 0; wanted = FlvHeaderBytesWanted(bytes), ++reads) {
+        QVERIFY2(reads < 20, qPrintable(QString::number(bytes.size())));
+        bytes = file.first(wanted);
+    }
+    QVERIFY2(reads <= 8, qPrintable(QString::number(reads)));
+    QCOMPARE(bytes.size(), 4 << 20);
+    QVERIFY(ReadFlvHeader(bytes));
 }
 
 void TestFlvTagScan::scanFindsEveryWholeTag_data()
