@@ -19,8 +19,9 @@ namespace {
 // Metadata and codec configuration mostly fit in this many bytes; the header
 // asks for more where they do not.
 constexpr qint64 HeaderRead = 32 * 1024;
-// A search reading more than this, or taking longer, gives way to libmpv's own seek.
-constexpr int MostReads = 8;
+// A search reading more than this, or taking longer, gives way to libmpv's own
+// seek. Reads that double from 32 KB inside large tags reach a read's bound in 7.
+constexpr int MostReads = 12;
 constexpr qint64 SearchTimeoutMs = 8000;
 // A search read that brings nothing this long gives way as well: the seek
 // waits on it.
@@ -188,7 +189,7 @@ void FinderWork::run()
                 answer(std::nullopt, true);
                 break;
             }
-            tags->learn(ScanFlvTags(*bytes, next.from));
+            tags->learn(next, ScanFlvTags(*bytes, next.from));
         }
     }
 }
