@@ -26,7 +26,8 @@ public:
     static bool Applies(const QString& location);
 
     explicit FlvKeyframeFinder(std::shared_ptr<HttpRangeReader> reader, QObject* parent = nullptr);
-    // Never waits for the network.
+    // Never waits for the network; the read running, the header's too, is
+    // cancelled.
     ~FlvKeyframeFinder() override;
 
     // False once the source proved not to be an FLV without index on a
@@ -56,7 +57,6 @@ private:
 
     void takeHeader(std::optional<FlvHeader> header);
     void answer(quint64 search, std::optional<FlvTag> keyframe, bool usable);
-    void fail();
 
     std::shared_ptr<FinderWork> m_work;
     std::optional<FlvHeader> m_header;

@@ -39,8 +39,15 @@ class TestFlvKeyframeFinder : public QObject {
 
 private slots:
     void findsKeyframe();
+    void failureAnswersOnlyItsSearch_data();
+    void failureAnswersOnlyItsSearch();
+    void findsKeyframeLargerThanAStep();
     void keepsHeaderInMemory();
     void readsLargeHeaderOn();
+    void readsHeaderOnInGrowingSteps();
+    void readsEndByTheirDeadline_data();
+    void readsEndByTheirDeadline();
+    void goingEndsTheHeaderRead();
     void givesWay_data();
     void givesWay();
     void claimsThatMakeNoSense_data();
@@ -77,6 +84,60 @@ void TestFlvKeyframeFinder::findsKeyframe()
     QCOMPARE(found.size(), 2);
     QCOMPARE(found.last().at(0).toLongLong(), movie.keyframeFor(1000 + 20500).offset);
     QVERIFY(finder.isUsable());
+}
+
+void TestFlvKeyframeFinder::failureAnswersOnlyItsSearch_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("replaced by a search") << false;
+    QTest::newRow("cancelled, then a search") << true;
+}
+
+// A search that cannot start (no length yet) answers later, as every search
+// does; by then another may stand in its place, which the answer is not for.
+void TestFlvKeyframeFinder::failureAnswersOnlyItsSearch()
+{
+    QFETCH(bool, cancelled);
+
+    const Movie movie = MakeMovie(10000, 2000);
+    TestHttpServer server(MovieFile(movie.bytes, true));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(5, std::numeric_limits<double>::quiet_NaN());
+    if (cancelled)
+        finder.cancel();
+    finder.find(5, 10);
+    QVERIFY(found.wait(10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().at(0).toLongLong(), movie.keyframeFor(5000).offset);
+}
+
+// A screencast: a 612 KB keyframe every 10 s and little between them, 74 kB/s
+// on average, so the first reads around the target fall inside one keyframe.
+void TestFlvKeyframeFinder::findsKeyframeLargerThanAStep()
+{
+    const Movie movie = MakeMovie(60000, 10000, 100, -1, 0, 612 * 1024);
+    TestHttpServer server(MovieFile(movie.bytes, true));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(47.5, 60);
+    QVERIFY(failed.isEmpty());
+    QVERIFY(found.wait(20000));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(found.first().at(0).toLongLong(), movie.keyframeFor(47500).offset);
+    QCOMPARE(found.first().at(1).toDouble(), 40.0);
+    // Not the whole file read on the way.
+    qint64 asked = 0;
+    for (const TestHttpRequest& request : server.requests()) {
+        const QList<QByteArray> range = request.range.mid(6).split('-');
+        asked += range.at(1).toLongLong() - range.at(0).toLongLong() + 1;
+    }
+    QVERIFY2(asked < movie.bytes.size(), qPrintable(QString::number(asked)));
 }
 
 void TestFlvKeyframeFinder::keepsHeaderInMemory()
@@ -130,6 +191,69 @@ void TestFlvKeyframeFinder::readsLargeHeaderOn()
     QCOMPARE(quint8(bytes[offset + 11]) >> 4, 1);
     // The header was read on from where the first read ended.
     QCOMPARE(server.requests().at(1).range.left(12), QByteArray("bytes=32768-"));
+}
+
+// The file announces pictures but starts with 5 MB of sound, all in its first
+// second: the header is read on to its bound in a few requests, not 32 KB at a time.
+void TestFlvKeyframeFinder::readsHeaderOnInGrowingSteps()
+{
+    QByteArray bytes = FileHeader() + Metadata(false) + AacConfiguration();
+    for (int i = 0; bytes.size() < 5 << 20; ++i)
+        bytes += Tag(8, i / 2, "\xaf\x01" + QByteArray(4000, 's'));
+    TestHttpServer server(MovieFile(bytes, true));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finder.headerBytes().isEmpty(), 30000);
+    QVERIFY2(server.requests().size() <= 8, qPrintable(QString::number(server.requests().size())));
+    QCOMPARE(server.requests().last().range, QByteArray("bytes=2097152-4194303"));
+}
+
+void TestFlvKeyframeFinder::readsEndByTheirDeadline_data()
+{
+    QTest::addColumn<int>("dripBytes"); // every 50 ms
+    QTest::addColumn<bool>("usable");
+
+    // 32 KB of header would take 27 minutes.
+    QTest::newRow("header") << 1 << false;
+    // The header comes in half a second; a read around the target, of
+    // megabytes, would take most of a minute.
+    QTest::newRow("search") << 4096 << true;
+}
+
+// A server that drips its bytes never lets a read stall, yet every read ends
+// by its deadline and the seek gets its answer.
+void TestFlvKeyframeFinder::readsEndByTheirDeadline()
+{
+    QFETCH(int, dripBytes);
+    QFETCH(bool, usable);
+
+    // 1.5 MB a second: reads around a guess are as large as a read may be.
+    const Movie movie = MakeMovie(20000, 2000, 60000);
+    TestHttpReply reply = MovieFile(movie.bytes, true);
+    reply.dripBytes = dripBytes;
+    reply.dripMs = 50;
+    TestHttpServer server(reply);
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(13.5, 20);
+    QVERIFY(failed.wait(40000));
+    QCOMPARE(finder.isUsable(), usable);
+}
+
+// The header read is cancelled when the finder goes, however slowly the
+// server sends it: nothing is left reading.
+void TestFlvKeyframeFinder::goingEndsTheHeaderRead()
+{
+    TestHttpReply reply = MovieFile(MakeMovie(10000, 2000).bytes, true);
+    reply.dripBytes = 1;
+    reply.dripMs = 50;
+    TestHttpServer server(reply);
+    auto reader = Reader(server.url("movie.flv"));
+    const std::weak_ptr<HttpRangeReader> left = reader;
+    auto finder = std::make_unique<FlvKeyframeFinder>(std::move(reader));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+    finder.reset();
+    // Well before the header read's own deadline.
+    QTRY_VERIFY_WITH_TIMEOUT(left.expired(), 10000);
 }
 
 void TestFlvKeyframeFinder::givesWay_data()
