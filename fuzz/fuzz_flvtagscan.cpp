@@ -104,6 +104,7 @@ std::vector<FlvTag> CheckScan(QByteArrayView bytes, qint64 offset)
         if (i > 0)
             FUZZ_CHECK(tags[i].offset == tags[i - 1].end());
     }
+    FUZZ_CHECK(tags.empty() || HoldsFlvTag(bytes));
     // The chain found is found again from its first tag.
     if (!tags.empty()) {
         const qint64 first = tags.front().offset - offset;

@@ -170,14 +170,16 @@ void FinderWork::run()
                 return;
             search = *wanted;
         }
-        const auto answer = [this, &search](std::optional<FlvTag> keyframe, bool usable) {
+        const auto answer = [this, &search](std::optional<FlvTag> keyframe, bool usable, bool reachable = true) {
             {
                 const std::lock_guard lock(mutex);
                 if (!wanted || wanted->id != search.id)
                     return;
                 wanted.reset();
             }
-            post([id = search.id, keyframe, usable](FlvKeyframeFinder& finder) { finder.answer(id, keyframe, usable); });
+            post([id = search.id, keyframe, usable, reachable](FlvKeyframeFinder& finder) {
+                finder.answer(id, keyframe, usable, reachable);
+            });
         };
         // The server's size and the file's length together make no sense, so
         // no guess from them could: every seek is left to libmpv.
@@ -208,7 +210,15 @@ void FinderWork::run()
                 answer(std::nullopt, true);
                 break;
             }
-            tags->learn(next, ScanFlvTags(*bytes, next.from));
+            const std::vector<FlvTag> found = ScanFlvTags(*bytes, next.from);
+            // As much as a read may bring, and not one tag in it: the server
+            // sends no FLV there (zeros up to a size it only claims, say), and
+            // the size, which every guess comes from, is not the file's.
+            if (found.empty() && bytes->size() >= FlvKeyframeSearch::MostBytesPerRead && !HoldsFlvTag(*bytes)) {
+                answer(std::nullopt, false, false);
+                break;
+            }
+            tags->learn(next, found);
         }
     }
 }
@@ -283,13 +293,15 @@ void FlvKeyframeFinder::takeHeader(std::optional<FlvHeader> header)
         m_usable = false;
 }
 
-void FlvKeyframeFinder::answer(quint64 search, std::optional<FlvTag> keyframe, bool usable)
+void FlvKeyframeFinder::answer(quint64 search, std::optional<FlvTag> keyframe, bool usable, bool reachable)
 {
     m_usable = m_usable && usable;
     if (search != m_search)
         return;
     if (keyframe)
         emit found(keyframe->offset, (keyframe->timeMs - m_header->firstTimeMs) / 1000.0);
+    else if (!reachable)
+        emit unreachable();
     else
         emit failed();
 }

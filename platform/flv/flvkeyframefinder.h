@@ -50,13 +50,19 @@ signals:
     // `offset`: where the keyframe's tag starts in the file; `seconds`: its
     // time in the movie.
     void found(qint64 offset, double seconds);
+    // libmpv's own seek is the way.
     void failed();
+    // What the server sends where the seek goes is no FLV: its file holds
+    // nothing there, whatever size it claims, and libmpv's own seek would read
+    // on through it for ever.
+    void unreachable();
 
 private:
     friend struct FinderWork;
 
     void takeHeader(std::optional<FlvHeader> header);
-    void answer(quint64 search, std::optional<FlvTag> keyframe, bool usable);
+    // reachable: false where the server's file holds no movie at the target.
+    void answer(quint64 search, std::optional<FlvTag> keyframe, bool usable, bool reachable = true);
 
     std::shared_ptr<FinderWork> m_work;
     std::optional<FlvHeader> m_header;

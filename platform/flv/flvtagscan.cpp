@@ -329,6 +329,15 @@ qint64 FlvHeaderBytesWanted(QByteArrayView bytes)
     return std::min(MostHeaderBytes, std::max(cutTagEnd + TagHeaderSize + 2, bytes.size() + readOn));
 }
 
+bool HoldsFlvTag(QByteArrayView bytes)
+{
+    for (qint64 at = 0; at + TagHeaderSize <= bytes.size(); ++at) {
+        if (WholeTagAt(bytes, at))
+            return true;
+    }
+    return false;
+}
+
 std::vector<FlvTag> ScanFlvTags(QByteArrayView bytes, qint64 offset)
 {
     std::vector<FlvTag> tags;

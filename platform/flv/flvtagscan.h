@@ -45,3 +45,6 @@ qint64 FlvHeaderBytesWanted(QByteArrayView bytes);
 // agree, so stray bytes that look like a tag header are passed over; the scan
 // ends where the chain breaks or the bytes end.
 std::vector<FlvTag> ScanFlvTags(QByteArrayView bytes, qint64 offset);
+// Whether the bytes hold a single whole tag anywhere, its PreviousTagSize
+// agreeing, chained or not: megabytes without one are no FLV's.
+bool HoldsFlvTag(QByteArrayView bytes);

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
@@ -30,6 +32,71 @@ std::shared_ptr<HttpRangeReader> Reader(const QString& url)
     return std::make_shared<HttpRangeReader>(url);
 }
 
+// A server that claims a file of 2^40 bytes while it holds only `file`: ranges
+// are answered with that size, and past what it holds as `past` says.
+class ClaimingServer {
+public:
+    static constexpr qint64 Claimed = qint64(1) << 40;
+    enum class Past {
+        Refused, // 416
+        Cut,     // the bytes it holds, then the connection closed
+        Held,    // the bytes it holds, then nothing, the connection held open
+        Zeros,   // zeros up to the claimed size, as a sparse file would give
+    };
+
+    ClaimingServer(QByteArray file, Past past) : m_file(std::move(file)), m_past(past)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(&m_server);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/movie.flv").arg(m_server.serverPort()); }
+    const QList<std::pair<qint64, qint64>>& ranges() const { return m_ranges; }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray& head = m_heads[socket];
+        head += socket->readAll();
+        if (!head.contains("\r\n\r\n"))
+            return;
+        static const QRegularExpression pattern("Range: bytes=(\\d+)-(\\d*)");
+        const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(head));
+        const qint64 first = match.captured(1).toLongLong();
+        const qint64 last = match.captured(2).isEmpty() ? Claimed - 1 : match.captured(2).toLongLong();
+        m_ranges.append({first, last});
+        QByteArray answer;
+        if (m_past == Past::Refused && first >= m_file.size()) {
+            answer = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(Claimed)
+                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else {
+            answer = "HTTP/1.1 206 Partial Content\r\nAccept-Ranges: bytes\r\nContent-Range: bytes "
+                     + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(Claimed)
+                     + "\r\nContent-Length: " + QByteArray::number(last - first + 1) + "\r\nConnection: close\r\n\r\n";
+            answer += m_file.mid(first, last - first + 1);
+            // Up to a few megabytes: reads past the file from the start are not
+            // what is tested.
+            const qint64 missing = std::min<qint64>(last + 1 - std::max<qint64>(first, m_file.size()), 8 << 20);
+            if (m_past == Past::Zeros && missing > 0)
+                answer += QByteArray(missing, '\0');
+        }
+        socket->write(answer);
+        if (m_past != Past::Held)
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_file;
+    Past m_past;
+    QHash<QTcpSocket*, QByteArray> m_heads;
+    QList<std::pair<qint64, qint64>> m_ranges;
+};
+
 } // namespace
 
 // Finding a keyframe in an FLV on a web server with byte range requests, and
@@ -52,6 +119,8 @@ private slots:
     void givesWay();
     void claimsThatMakeNoSense_data();
     void claimsThatMakeNoSense();
+    void sizeFarBeyondTheFile_data();
+    void sizeFarBeyondTheFile();
     void appliesToHttpAndHttps_data();
     void appliesToHttpAndHttps();
 };
@@ -357,6 +426,48 @@ void TestFlvKeyframeFinder::claimsThatMakeNoSense()
         QCOMPARE(server.requests().size(), 1);
     }
     checkRanges();
+}
+
+Q_DECLARE_METATYPE(ClaimingServer::Past)
+
+void TestFlvKeyframeFinder::sizeFarBeyondTheFile_data()
+{
+    QTest::addColumn<ClaimingServer::Past>("past");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("refused") << ClaimingServer::Past::Refused << true;
+    QTest::newRow("cut") << ClaimingServer::Past::Cut << true;
+    QTest::newRow("held") << ClaimingServer::Past::Held << true;
+    QTest::newRow("zeros") << ClaimingServer::Past::Zeros << false;
+}
+
+// A server claiming 2^40 bytes for a file of a few: with a length long enough
+// for that size to make sense, a far seek reads where nothing is. Each way the
+// server has of answering there ends in a clear answer, in bounded time: libmpv
+// seeks, which ends at the true end of the file, or, where the server sends
+// what is no FLV, the place cannot be reached at all (libmpv would read through
+// it for ever).
+void TestFlvKeyframeFinder::sizeFarBeyondTheFile()
+{
+    QFETCH(ClaimingServer::Past, past);
+    QFETCH(bool, reachable);
+
+    const Movie movie = MakeMovie(20000, 2000);
+    ClaimingServer server(movie.bytes, past);
+    FlvKeyframeFinder finder(Reader(server.url()));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    QSignalSpy unreachable(&finder, &FlvKeyframeFinder::unreachable);
+    // 2^40 bytes in 10 days.
+    finder.find(700000, 864000);
+    QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty() || !unreachable.isEmpty() || !found.isEmpty(); }, 30000));
+    QCOMPARE(found.size(), 0);
+    QCOMPARE(failed.size(), reachable ? 1 : 0);
+    QCOMPARE(unreachable.size(), reachable ? 0 : 1);
+    for (const auto& [first, last] : server.ranges())
+        QVERIFY2(last - first < FlvKeyframeSearch::MostBytesPerRead, qPrintable(QStringLiteral("%1-%2").arg(first).arg(last)));
+    // Later seeks there go straight to libmpv, or fail at once.
+    finder.find(700000, 864000);
+    QVERIFY(QTest::qWaitFor([&] { return failed.size() + unreachable.size() == 2; }, 30000));
 }
 
 void TestFlvKeyframeFinder::appliesToHttpAndHttps_data()

@@ -27,6 +27,8 @@ private slots:
     void scanFindsEveryWholeTag();
     void scanStopsWhereTheChainBreaks();
     void scanOfBytesWithoutTags();
+    void holdsATag_data();
+    void holdsATag();
 };
 
 void TestFlvTagScan::header_data()
@@ -276,6 +278,26 @@ void TestFlvTagScan::scanOfBytesWithoutTags()
     QVERIFY(ScanFlvTags(QByteArray(), 0).empty());
     // A single look-alike tag, PreviousTagSize and all, is not a chain.
     QVERIFY(ScanFlvTags(QByteArray(30, 'v') + Tag(9, 0, "\x17\x01pic") + QByteArray(30, 'v'), 0).empty());
+}
+
+void TestFlvTagScan::holdsATag_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("holds");
+
+    const QByteArray movie = MakeMovie(2000, 1000).bytes;
+    QTest::newRow("from inside a picture") << movie.mid(5000, 9000) << true;
+    QTest::newRow("one tag among other bytes") << QByteArray(30, 'v') + Tag(9, 0, "\x17\x01pic") + QByteArray(30, 'v') << true;
+    QTest::newRow("zeros") << QByteArray(1 << 20, '\0') << false;
+    QTest::newRow("a tag cut short") << Tag(9, 0, "\x17\x01" + QByteArray(500, 'k')).chopped(1) << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestFlvTagScan::holdsATag()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, holds);
+    QCOMPARE(HoldsFlvTag(bytes), holds);
 }
 
 QTEST_APPLESS_MAIN(TestFlvTagScan)
