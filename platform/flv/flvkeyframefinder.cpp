@@ -49,7 +49,8 @@ struct FinderWork {
     std::optional<FlvHeader> readHeader(qint64* fileSize);
     // search: the search the read is for; none for the header. Nothing when
     // the read fails or is not done by the deadline.
-    std::optional<QByteArray> readRange(qint64 from, qint64 to, std::optional<quint64> search, Clock::time_point deadline);
+    std::optional<QByteArray> readRange(qint64 from, qint64 to, std::optional<quint64> search,
+                                        Clock::time_point deadline);
     // False when the search was replaced or dropped meanwhile.
     bool stillWanted(quint64 id);
     void post(std::function<void(FlvKeyframeFinder&)> call);

@@ -79,8 +79,7 @@ private:
                      + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(Claimed)
                      + "\r\nContent-Length: " + QByteArray::number(last - first + 1) + "\r\nConnection: close\r\n\r\n";
             answer += m_file.mid(first, last - first + 1);
-            // Up to a few megabytes: reads past the file from the start are not
-            // what is tested.
+            // A few megabytes at most, more than any read the finder asks for.
             const qint64 missing = std::min<qint64>(last + 1 - std::max<qint64>(first, m_file.size()), 8 << 20);
             if (m_past == Past::Zeros && missing > 0)
                 answer += QByteArray(missing, '\0');
@@ -464,7 +463,8 @@ void TestFlvKeyframeFinder::sizeFarBeyondTheFile()
     QCOMPARE(failed.size(), reachable ? 1 : 0);
     QCOMPARE(unreachable.size(), reachable ? 0 : 1);
     for (const auto& [first, last] : server.ranges())
-        QVERIFY2(last - first < FlvKeyframeSearch::MostBytesPerRead, qPrintable(QStringLiteral("%1-%2").arg(first).arg(last)));
+        QVERIFY2(last - first < FlvKeyframeSearch::MostBytesPerRead,
+                 qPrintable(QStringLiteral("%1-%2").arg(first).arg(last)));
     // Later seeks there go straight to libmpv, or fail at once.
     finder.find(700000, 864000);
     QVERIFY(QTest::qWaitFor([&] { return failed.size() + unreachable.size() == 2; }, 30000));

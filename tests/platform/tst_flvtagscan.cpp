@@ -287,7 +287,8 @@ void TestFlvTagScan::holdsATag_data()
 
     const QByteArray movie = MakeMovie(2000, 1000).bytes;
     QTest::newRow("from inside a picture") << movie.mid(5000, 9000) << true;
-    QTest::newRow("one tag among other bytes") << QByteArray(30, 'v') + Tag(9, 0, "\x17\x01pic") + QByteArray(30, 'v') << true;
+    QTest::newRow("one tag among other bytes")
+        << QByteArray(30, 'v') + Tag(9, 0, "\x17\x01pic") + QByteArray(30, 'v') << true;
     QTest::newRow("zeros") << QByteArray(1 << 20, '\0') << false;
     QTest::newRow("a tag cut short") << Tag(9, 0, "\x17\x01" + QByteArray(500, 'k')).chopped(1) << false;
     QTest::newRow("nothing") << QByteArray() << false;
