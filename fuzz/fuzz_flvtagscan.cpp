@@ -1,8 +1,9 @@
 // FLV bytes as a web server sends them, with the size and length it claims:
-// the header read from them holds the file header and whole tags of the bytes;
-// the tags scanned are whole, chained and inside the bytes; a keyframe search
-// over them reads only within the size claimed, a bounded amount at a time,
-// and answers only with a keyframe tag that is there.
+// the header read from them holds the file header and whole tags of the bytes,
+// and reading on for it ends within its bound in a few growing steps; the
+// tags scanned are whole, chained and inside the bytes; a keyframe search over
+// them reads only within the size claimed, a bounded amount at a time, and
+// answers only with a keyframe tag that is there.
 //
 // Input: the claimed size (8 bytes), the length in seconds (8 bytes, a double),
 // the target in ms (8 bytes) and where the bytes were read from (4 bytes), all
@@ -79,6 +80,22 @@ void CheckHeader(QByteArrayView bytes)
     }
 }
 
+// The header read as the finder makes it, the bytes standing for the file:
+// 32 KB, then on as far as the header wants, each step at least doubling what
+// was read, so that the bound is reached in a few requests.
+void CheckHeaderReads(QByteArrayView file)
+{
+    QByteArrayView bytes = file.first(std::min<qint64>(file.size(), 32 * 1024));
+    for (int reads = 1;; ++reads) {
+        const qint64 wanted = FlvHeaderBytesWanted(bytes);
+        if (wanted <= bytes.size() || bytes.size() >= file.size())
+            return;
+        FUZZ_CHECK(reads < 8);
+        FUZZ_CHECK(wanted >= std::min<qint64>(2 * bytes.size(), 4 * 1024 * 1024));
+        bytes = file.first(std::min<qint64>(file.size(), wanted));
+    }
+}
+
 std::vector<FlvTag> CheckScan(QByteArrayView bytes, qint64 offset)
 {
     const std::vector<FlvTag> tags = ScanFlvTags(bytes, offset);
@@ -87,6 +104,7 @@ std::vector<FlvTag> CheckScan(QByteArrayView bytes, qint64 offset)
         if (i > 0)
             FUZZ_CHECK(tags[i].offset == tags[i - 1].end());
     }
+    FUZZ_CHECK(tags.empty() || HoldsFlvTag(bytes));
     // The chain found is found again from its first tag.
     if (!tags.empty()) {
         const qint64 first = tags.front().offset - offset;
@@ -106,23 +124,26 @@ void CheckSearch(QByteArrayView bytes, qint64 claimedSize, double seconds, qint6
     if (!header)
         return;
     FlvKeyframeSearch search(*header, claimedSize);
-    search.learn(ScanFlvTags(bytes, 0));
+    search.learn({0, bytes.size()}, ScanFlvTags(bytes, 0));
     const bool makesSense = search.setDuration(seconds);
-    for (int reads = 0; reads < 8; ++reads) {
+    // As many reads as the finder allows; it stops where a read is asked again.
+    FlvKeyframeSearch::Range last;
+    for (int reads = 0; reads < 12; ++reads) {
         if (const std::optional<FlvTag> keyframe = search.keyframeFor(targetMs)) {
             FUZZ_CHECK(makesSense && keyframe->keyframe && keyframe->timeMs <= targetMs);
             CheckTag(bytes, *keyframe, keyframe->offset);
             return;
         }
         const FlvKeyframeSearch::Range range = search.nextRead(targetMs);
-        if (range.to <= range.from)
+        if (range.to <= range.from || (range.from == last.from && range.to == last.to))
             return;
+        last = range;
         FUZZ_CHECK(makesSense);
         FUZZ_CHECK(range.from >= 0 && range.to <= claimedSize);
         FUZZ_CHECK(range.to - range.from <= FlvKeyframeSearch::MostBytesPerRead);
         const qint64 from = std::min<qint64>(range.from, bytes.size());
         const qint64 to = std::min<qint64>(range.to, bytes.size());
-        search.learn(ScanFlvTags(bytes.sliced(from, to - from), from));
+        search.learn(range, ScanFlvTags(bytes.sliced(from, to - from), from));
     }
 }
 
@@ -136,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const quint32 offset = Take<quint32>(data, size);
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     CheckHeader(bytes);
+    CheckHeaderReads(bytes);
     CheckScan(bytes, offset);
     CheckSearch(bytes, claimedSize, seconds, targetMs);
     return 0;

@@ -26,7 +26,8 @@ public:
     static bool Applies(const QString& location);
 
     explicit FlvKeyframeFinder(std::shared_ptr<HttpRangeReader> reader, QObject* parent = nullptr);
-    // Never waits for the network.
+    // Never waits for the network; the read running, the header's too, is
+    // cancelled.
     ~FlvKeyframeFinder() override;
 
     // False once the source proved not to be an FLV without index on a
@@ -49,14 +50,19 @@ signals:
     // `offset`: where the keyframe's tag starts in the file; `seconds`: its
     // time in the movie.
     void found(qint64 offset, double seconds);
+    // libmpv's own seek is the way.
     void failed();
+    // What the server sends where the seek goes is no FLV: its file holds
+    // nothing there, whatever size it claims, and libmpv's own seek would read
+    // on through it for ever.
+    void unreachable();
 
 private:
     friend struct FinderWork;
 
     void takeHeader(std::optional<FlvHeader> header);
-    void answer(quint64 search, std::optional<FlvTag> keyframe, bool usable);
-    void fail();
+    // reachable: false where the server's file holds no movie at the target.
+    void answer(quint64 search, std::optional<FlvTag> keyframe, bool usable, bool reachable = true);
 
     std::shared_ptr<FinderWork> m_work;
     std::optional<FlvHeader> m_header;

@@ -49,13 +49,19 @@ bool FlvKeyframeSearch::setDuration(double seconds)
     return true;
 }
 
-void FlvKeyframeSearch::learn(const std::vector<FlvTag>& tags)
+void FlvKeyframeSearch::learn(Range read, const std::vector<FlvTag>& tags)
 {
+    bool learned = false;
     for (const FlvTag& tag : tags) {
         // Tags outside the file claimed are not of it.
         if (tag.offset >= 0 && tag.size > 0 && tag.size <= m_fileSize && tag.offset <= m_fileSize - tag.size)
-            m_tags.insert_or_assign(tag.offset, tag);
+            learned = m_tags.insert_or_assign(tag.offset, tag).second || learned;
     }
+    // A read that finds nothing new lay inside a tag larger than itself (a
+    // screencast's keyframe is many seconds of its average rate): later reads
+    // span twice as much, within what one read may.
+    if (!learned && read.to > read.from)
+        m_leastRead = std::clamp(2 * std::min(read.to - read.from, MostAround), m_leastRead, MostAround);
 }
 
 FlvKeyframeSearch::Tags::const_iterator FlvKeyframeSearch::runStart(Tags::const_iterator tag) const
@@ -100,12 +106,15 @@ FlvKeyframeSearch::Range FlvKeyframeSearch::nextRead(qint64 targetMs) const
     const bool lowerKnown = after != m_tags.begin();
     const qint64 lowerEnd = lowerKnown ? std::prev(after)->second.end() : m_mediaOffset;
     const qint64 lowerMs = lowerKnown ? std::prev(after)->second.timeMs : m_firstTimeMs;
-    // A fast file's seconds around the guess shrink alike to fit one read.
-    const double wanted = double(m_bytesPerSecond) * (SecondsBefore + SecondsAfter);
-    const double fit = std::min(1.0, double(MostAround) / wanted);
-    const qint64 before = std::max<qint64>(32 * 1024, qint64(double(m_bytesPerSecond) * SecondsBefore * fit));
-    const qint64 behind = std::max<qint64>(8 * 1024, qint64(double(m_bytesPerSecond) * SecondsAfter * fit));
-    const qint64 around = std::min(MostAround, before + behind);
+    // A fast file's seconds around the guess shrink alike to fit one read;
+    // after reads inside large tags, they grow alike to span what those showed.
+    const double wantedBefore = std::max(32.0 * 1024, double(m_bytesPerSecond) * SecondsBefore);
+    const double wantedBehind = std::max(8.0 * 1024, double(m_bytesPerSecond) * SecondsAfter);
+    const double wanted = wantedBefore + wantedBehind;
+    const double fit = std::min(std::max(1.0, double(m_leastRead) / wanted), double(MostAround) / wanted);
+    const qint64 before = qint64(wantedBefore * fit);
+    const qint64 around = std::min(MostAround, before + qint64(wantedBehind * fit));
+    const qint64 locatingRead = std::max(LocatingRead, m_leastRead);
 
     if (lowerKnown && lowerEnd >= upperOffset) {
         // Everything from the run's start to past the target is known, without a
@@ -125,7 +134,7 @@ FlvKeyframeSearch::Range FlvKeyframeSearch::nextRead(qint64 targetMs) const
     const double share = span > 0 ? std::clamp((double(targetMs) - double(lowerMs)) / span, 0.0, 1.0) : 0.5;
     const qint64 guess = lowerEnd + qint64(share * double(upperOffset - lowerEnd));
     const bool locating = span > GuessableSpanMs;
-    const qint64 from = std::max(lowerEnd, guess - (locating ? LocatingRead / 2 : before));
-    const qint64 to = std::min(upperOffset, locating ? from + LocatingRead : guess + (around - before));
-    return {from, std::min({m_fileSize, std::max(to, from + LocatingRead) + Overlap, from + MostBytesPerRead})};
+    const qint64 from = std::max(lowerEnd, guess - (locating ? locatingRead / 2 : before));
+    const qint64 to = std::min(upperOffset, locating ? from + locatingRead : guess + (around - before));
+    return {from, std::min({m_fileSize, std::max(to, from + locatingRead) + Overlap, from + MostBytesPerRead})};
 }

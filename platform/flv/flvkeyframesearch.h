@@ -31,7 +31,8 @@ public:
     // FLV has.
     bool setDuration(double seconds);
 
-    void learn(const std::vector<FlvTag>& tags);
+    // The tags found in the bytes of `read`.
+    void learn(Range read, const std::vector<FlvTag>& tags);
 
     // The last keyframe at or before targetMs (the file's own time), when the
     // tags read leave no doubt about it.
@@ -54,5 +55,7 @@ private:
     bool m_makesSense = false;
     qint64 m_endTimeMs = 0;
     qint64 m_bytesPerSecond = 1;
+    // What every read spans at least: twice the largest that learned nothing.
+    qint64 m_leastRead = 0;
     Tags m_tags;
 };

@@ -194,7 +194,9 @@ bool ListsKeyframes(QByteArrayView data)
 constexpr qint64 ConfigurationWithinMs = 1000;
 // The header read gives up past this, whatever the file holds.
 constexpr qint64 MostHeaderBytes = 4 * 1024 * 1024;
-// Reading on a few bytes at a time would cost a request each.
+// Reading on a few bytes at a time would cost a request each; reading on as
+// much again as was read reaches the bound above in a few, whatever comes
+// before the header's end.
 constexpr qint64 LeastHeaderReadOn = 32 * 1024;
 
 enum Stream { VideoStream, AudioStream };
@@ -323,7 +325,17 @@ qint64 FlvHeaderBytesWanted(QByteArrayView bytes)
     }
     const std::optional<FlvTag> cutTag = TagHeaderAt(bytes, walk.cutAt);
     const qint64 cutTagEnd = cutTag ? cutTag->end() : walk.cutAt;
-    return std::min(MostHeaderBytes, std::max(cutTagEnd + TagHeaderSize + 2, bytes.size() + LeastHeaderReadOn));
+    const qint64 readOn = std::max(LeastHeaderReadOn, qint64(bytes.size()));
+    return std::min(MostHeaderBytes, std::max(cutTagEnd + TagHeaderSize + 2, bytes.size() + readOn));
+}
+
+bool HoldsFlvTag(QByteArrayView bytes)
+{
+    for (qint64 at = 0; at + TagHeaderSize <= bytes.size(); ++at) {
+        if (WholeTagAt(bytes, at))
+            return true;
+    }
+    return false;
 }
 
 std::vector<FlvTag> ScanFlvTags(QByteArrayView bytes, qint64 offset)

@@ -34,10 +34,10 @@ struct FlvHeader {
 // put it there.
 std::optional<FlvHeader> ReadFlvHeader(QByteArrayView bytes);
 // How many bytes from a file's start ReadFlvHeader wants, given its first
-// `bytes`: 0 when they suffice or can be no FLV header, else more than
-// bytes.size(), never past a few megabytes. More are wanted while the header
-// has not reached its first picture or sound, or a stream the file announces
-// is missing its codec configuration near the start.
+// `bytes`: 0 when they suffice or can be no FLV header, else at least twice
+// bytes.size() (32 KB more for fewer), never past a few megabytes. More are
+// wanted while the header has not reached its first picture or sound, or a
+// stream the file announces is missing its codec configuration near the start.
 qint64 FlvHeaderBytesWanted(QByteArrayView bytes);
 
 // The whole tags found in bytes read from `offset` of an FLV file, in file
@@ -45,3 +45,6 @@ qint64 FlvHeaderBytesWanted(QByteArrayView bytes);
 // agree, so stray bytes that look like a tag header are passed over; the scan
 // ends where the chain breaks or the bytes end.
 std::vector<FlvTag> ScanFlvTags(QByteArrayView bytes, qint64 offset);
+// Whether the bytes hold a single whole tag anywhere, its PreviousTagSize
+// agreeing, chained or not: megabytes without one are no FLV's.
+bool HoldsFlvTag(QByteArrayView bytes);

@@ -354,6 +354,11 @@ void MoviePlayer::startKeyframeFinder()
         if (m_message.isEmpty())
             carryOut(m_seek.searchFailed());
     });
+    // No seek, libmpv's included, could ever get there.
+    connect(m_keyframeFinder, &FlvKeyframeFinder::unreachable, this, [this] {
+        if (m_message.isEmpty())
+            fail();
+    });
 }
 
 void MoviePlayer::networkFailed(const QString& shownReason)

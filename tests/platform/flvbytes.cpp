@@ -75,7 +75,8 @@ Keyframe Movie::keyframeFor(qint64 timeMs) const
     return found;
 }
 
-Movie MakeMovie(qint64 durationMs, qint64 keyframeMs, int pictureBytes, qint64 heavyFromMs, qint64 firstTimeMs)
+Movie MakeMovie(qint64 durationMs, qint64 keyframeMs, int pictureBytes, qint64 heavyFromMs, qint64 firstTimeMs,
+                int keyframeBytes)
 {
     Movie movie;
     movie.bytes = FileHeader() + Metadata(false) + AvcConfiguration() + AacConfiguration();
@@ -87,7 +88,9 @@ Movie MakeMovie(qint64 durationMs, qint64 keyframeMs, int pictureBytes, qint64 h
         const bool key = ms % keyframeMs == 0;
         if (key)
             movie.keyframes.push_back({movie.bytes.size(), firstTimeMs + ms});
-        const int size = heavyFromMs >= 0 && ms >= heavyFromMs ? pictureBytes * 4 : pictureBytes;
+        int size = heavyFromMs >= 0 && ms >= heavyFromMs ? pictureBytes * 4 : pictureBytes;
+        if (key && keyframeBytes > 0)
+            size = keyframeBytes;
         // Inside each picture, bytes that look like a whole keyframe tag with a
         // matching PreviousTagSize, followed by no further tag.
         QByteArray picture = (key ? QByteArray("\x17\x01\x00\x00\x00", 5) : QByteArray("\x27\x01\x00\x00\x00", 5))

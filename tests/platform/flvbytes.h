@@ -24,7 +24,8 @@ struct Keyframe {
 // A movie of H.264 pictures every 40 ms, a keyframe every `keyframeMs`, and AAC
 // sound every 23 ms, after metadata and codec configuration. Pictures are
 // `pictureBytes` long, four times that from `heavyFromMs` on (a rate that
-// changes, as in real recordings).
+// changes, as in real recordings); keyframes `keyframeBytes` long where that
+// is set (a screencast's, far larger than the pictures between them).
 struct Movie {
     QByteArray bytes;
     qint64 mediaOffset = 0;
@@ -34,6 +35,6 @@ struct Movie {
     Keyframe keyframeFor(qint64 timeMs) const;
 };
 Movie MakeMovie(qint64 durationMs, qint64 keyframeMs, int pictureBytes = 2000, qint64 heavyFromMs = -1,
-                qint64 firstTimeMs = 0);
+                qint64 firstTimeMs = 0, int keyframeBytes = 0);
 
 } // namespace FlvBytes

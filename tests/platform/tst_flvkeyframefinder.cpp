@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
@@ -30,6 +32,70 @@ std::shared_ptr<HttpRangeReader> Reader(const QString& url)
     return std::make_shared<HttpRangeReader>(url);
 }
 
+// A server that claims a file of 2^40 bytes while it holds only `file`: ranges
+// are answered with that size, and past what it holds as `past` says.
+class ClaimingServer {
+public:
+    static constexpr qint64 Claimed = qint64(1) << 40;
+    enum class Past {
+        Refused, // 416
+        Cut,     // the bytes it holds, then the connection closed
+        Held,    // the bytes it holds, then nothing, the connection held open
+        Zeros,   // zeros up to the claimed size, as a sparse file would give
+    };
+
+    ClaimingServer(QByteArray file, Past past) : m_file(std::move(file)), m_past(past)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(&m_server);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/movie.flv").arg(m_server.serverPort()); }
+    const QList<std::pair<qint64, qint64>>& ranges() const { return m_ranges; }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray& head = m_heads[socket];
+        head += socket->readAll();
+        if (!head.contains("\r\n\r\n"))
+            return;
+        static const QRegularExpression pattern("Range: bytes=(\\d+)-(\\d*)");
+        const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(head));
+        const qint64 first = match.captured(1).toLongLong();
+        const qint64 last = match.captured(2).isEmpty() ? Claimed - 1 : match.captured(2).toLongLong();
+        m_ranges.append({first, last});
+        QByteArray answer;
+        if (m_past == Past::Refused && first >= m_file.size()) {
+            answer = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(Claimed)
+                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else {
+            answer = "HTTP/1.1 206 Partial Content\r\nAccept-Ranges: bytes\r\nContent-Range: bytes "
+                     + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(Claimed)
+                     + "\r\nContent-Length: " + QByteArray::number(last - first + 1) + "\r\nConnection: close\r\n\r\n";
+            answer += m_file.mid(first, last - first + 1);
+            // A few megabytes at most, more than any read the finder asks for.
+            const qint64 missing = std::min<qint64>(last + 1 - std::max<qint64>(first, m_file.size()), 8 << 20);
+            if (m_past == Past::Zeros && missing > 0)
+                answer += QByteArray(missing, '\0');
+        }
+        socket->write(answer);
+        if (m_past != Past::Held)
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_file;
+    Past m_past;
+    QHash<QTcpSocket*, QByteArray> m_heads;
+    QList<std::pair<qint64, qint64>> m_ranges;
+};
+
 } // namespace
 
 // Finding a keyframe in an FLV on a web server with byte range requests, and
@@ -39,12 +105,21 @@ class TestFlvKeyframeFinder : public QObject {
 
 private slots:
     void findsKeyframe();
+    void failureAnswersOnlyItsSearch_data();
+    void failureAnswersOnlyItsSearch();
+    void findsKeyframeLargerThanAStep();
     void keepsHeaderInMemory();
     void readsLargeHeaderOn();
+    void readsHeaderOnInGrowingSteps();
+    void readsEndByTheirDeadline_data();
+    void readsEndByTheirDeadline();
+    void goingEndsTheHeaderRead();
     void givesWay_data();
     void givesWay();
     void claimsThatMakeNoSense_data();
     void claimsThatMakeNoSense();
+    void sizeFarBeyondTheFile_data();
+    void sizeFarBeyondTheFile();
     void appliesToHttpAndHttps_data();
     void appliesToHttpAndHttps();
 };
@@ -77,6 +152,60 @@ void TestFlvKeyframeFinder::findsKeyframe()
     QCOMPARE(found.size(), 2);
     QCOMPARE(found.last().at(0).toLongLong(), movie.keyframeFor(1000 + 20500).offset);
     QVERIFY(finder.isUsable());
+}
+
+void TestFlvKeyframeFinder::failureAnswersOnlyItsSearch_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("replaced by a search") << false;
+    QTest::newRow("cancelled, then a search") << true;
+}
+
+// A search that cannot start (no length yet) answers later, as every search
+// does; by then another may stand in its place, which the answer is not for.
+void TestFlvKeyframeFinder::failureAnswersOnlyItsSearch()
+{
+    QFETCH(bool, cancelled);
+
+    const Movie movie = MakeMovie(10000, 2000);
+    TestHttpServer server(MovieFile(movie.bytes, true));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(5, std::numeric_limits<double>::quiet_NaN());
+    if (cancelled)
+        finder.cancel();
+    finder.find(5, 10);
+    QVERIFY(found.wait(10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().at(0).toLongLong(), movie.keyframeFor(5000).offset);
+}
+
+// A screencast: a 612 KB keyframe every 10 s and little between them, 74 kB/s
+// on average, so the first reads around the target fall inside one keyframe.
+void TestFlvKeyframeFinder::findsKeyframeLargerThanAStep()
+{
+    const Movie movie = MakeMovie(60000, 10000, 100, -1, 0, 612 * 1024);
+    TestHttpServer server(MovieFile(movie.bytes, true));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(47.5, 60);
+    QVERIFY(failed.isEmpty());
+    QVERIFY(found.wait(20000));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(found.first().at(0).toLongLong(), movie.keyframeFor(47500).offset);
+    QCOMPARE(found.first().at(1).toDouble(), 40.0);
+    // Not the whole file read on the way.
+    qint64 asked = 0;
+    for (const TestHttpRequest& request : server.requests()) {
+        const QList<QByteArray> range = request.range.mid(6).split('-');
+        asked += range.at(1).toLongLong() - range.at(0).toLongLong() + 1;
+    }
+    QVERIFY2(asked < movie.bytes.size(), qPrintable(QString::number(asked)));
 }
 
 void TestFlvKeyframeFinder::keepsHeaderInMemory()
@@ -130,6 +259,69 @@ void TestFlvKeyframeFinder::readsLargeHeaderOn()
     QCOMPARE(quint8(bytes[offset + 11]) >> 4, 1);
     // The header was read on from where the first read ended.
     QCOMPARE(server.requests().at(1).range.left(12), QByteArray("bytes=32768-"));
+}
+
+// The file announces pictures but starts with 5 MB of sound, all in its first
+// second: the header is read on to its bound in a few requests, not 32 KB at a time.
+void TestFlvKeyframeFinder::readsHeaderOnInGrowingSteps()
+{
+    QByteArray bytes = FileHeader() + Metadata(false) + AacConfiguration();
+    for (int i = 0; bytes.size() < 5 << 20; ++i)
+        bytes += Tag(8, i / 2, "\xaf\x01" + QByteArray(4000, 's'));
+    TestHttpServer server(MovieFile(bytes, true));
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finder.headerBytes().isEmpty(), 30000);
+    QVERIFY2(server.requests().size() <= 8, qPrintable(QString::number(server.requests().size())));
+    QCOMPARE(server.requests().last().range, QByteArray("bytes=2097152-4194303"));
+}
+
+void TestFlvKeyframeFinder::readsEndByTheirDeadline_data()
+{
+    QTest::addColumn<int>("dripBytes"); // every 50 ms
+    QTest::addColumn<bool>("usable");
+
+    // 32 KB of header would take 27 minutes.
+    QTest::newRow("header") << 1 << false;
+    // The header comes in half a second; a read around the target, of
+    // megabytes, would take most of a minute.
+    QTest::newRow("search") << 4096 << true;
+}
+
+// A server that drips its bytes never lets a read stall, yet every read ends
+// by its deadline and the seek gets its answer.
+void TestFlvKeyframeFinder::readsEndByTheirDeadline()
+{
+    QFETCH(int, dripBytes);
+    QFETCH(bool, usable);
+
+    // 1.5 MB a second: reads around a guess are as large as a read may be.
+    const Movie movie = MakeMovie(20000, 2000, 60000);
+    TestHttpReply reply = MovieFile(movie.bytes, true);
+    reply.dripBytes = dripBytes;
+    reply.dripMs = 50;
+    TestHttpServer server(reply);
+    FlvKeyframeFinder finder(Reader(server.url("movie.flv")));
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    finder.find(13.5, 20);
+    QVERIFY(failed.wait(40000));
+    QCOMPARE(finder.isUsable(), usable);
+}
+
+// The header read is cancelled when the finder goes, however slowly the
+// server sends it: nothing is left reading.
+void TestFlvKeyframeFinder::goingEndsTheHeaderRead()
+{
+    TestHttpReply reply = MovieFile(MakeMovie(10000, 2000).bytes, true);
+    reply.dripBytes = 1;
+    reply.dripMs = 50;
+    TestHttpServer server(reply);
+    auto reader = Reader(server.url("movie.flv"));
+    const std::weak_ptr<HttpRangeReader> left = reader;
+    auto finder = std::make_unique<FlvKeyframeFinder>(std::move(reader));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+    finder.reset();
+    // Well before the header read's own deadline.
+    QTRY_VERIFY_WITH_TIMEOUT(left.expired(), 10000);
 }
 
 void TestFlvKeyframeFinder::givesWay_data()
@@ -233,6 +425,49 @@ void TestFlvKeyframeFinder::claimsThatMakeNoSense()
         QCOMPARE(server.requests().size(), 1);
     }
     checkRanges();
+}
+
+Q_DECLARE_METATYPE(ClaimingServer::Past)
+
+void TestFlvKeyframeFinder::sizeFarBeyondTheFile_data()
+{
+    QTest::addColumn<ClaimingServer::Past>("past");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("refused") << ClaimingServer::Past::Refused << true;
+    QTest::newRow("cut") << ClaimingServer::Past::Cut << true;
+    QTest::newRow("held") << ClaimingServer::Past::Held << true;
+    QTest::newRow("zeros") << ClaimingServer::Past::Zeros << false;
+}
+
+// A server claiming 2^40 bytes for a file of a few: with a length long enough
+// for that size to make sense, a far seek reads where nothing is. Each way the
+// server has of answering there ends in a clear answer, in bounded time: libmpv
+// seeks, which ends at the true end of the file, or, where the server sends
+// what is no FLV, the place cannot be reached at all (libmpv would read through
+// it for ever).
+void TestFlvKeyframeFinder::sizeFarBeyondTheFile()
+{
+    QFETCH(ClaimingServer::Past, past);
+    QFETCH(bool, reachable);
+
+    const Movie movie = MakeMovie(20000, 2000);
+    ClaimingServer server(movie.bytes, past);
+    FlvKeyframeFinder finder(Reader(server.url()));
+    QSignalSpy found(&finder, &FlvKeyframeFinder::found);
+    QSignalSpy failed(&finder, &FlvKeyframeFinder::failed);
+    QSignalSpy unreachable(&finder, &FlvKeyframeFinder::unreachable);
+    // 2^40 bytes in 10 days.
+    finder.find(700000, 864000);
+    QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty() || !unreachable.isEmpty() || !found.isEmpty(); }, 30000));
+    QCOMPARE(found.size(), 0);
+    QCOMPARE(failed.size(), reachable ? 1 : 0);
+    QCOMPARE(unreachable.size(), reachable ? 0 : 1);
+    for (const auto& [first, last] : server.ranges())
+        QVERIFY2(last - first < FlvKeyframeSearch::MostBytesPerRead,
+                 qPrintable(QStringLiteral("%1-%2").arg(first).arg(last)));
+    // Later seeks there go straight to libmpv, or fail at once.
+    finder.find(700000, 864000);
+    QVERIFY(QTest::qWaitFor([&] { return failed.size() + unreachable.size() == 2; }, 30000));
 }
 
 void TestFlvKeyframeFinder::appliesToHttpAndHttps_data()

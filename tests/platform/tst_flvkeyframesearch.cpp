@@ -36,7 +36,7 @@ Outcome Search(FlvKeyframeSearch& search, const Movie& movie, qint64 targetMs, d
         // sends nothing past its true end.
         const qint64 from = std::clamp<qint64>(range.from, 0, movie.bytes.size());
         const qint64 to = std::clamp<qint64>(range.to, from, movie.bytes.size());
-        search.learn(ScanFlvTags(QByteArrayView(movie.bytes).sliced(from, to - from), from));
+        search.learn(range, ScanFlvTags(QByteArrayView(movie.bytes).sliced(from, to - from), from));
     }
     return outcome;
 }
@@ -48,7 +48,7 @@ FlvKeyframeSearch Prepared(const Movie& movie, qint64 claimedSize = OwnSize)
 {
     const QByteArray start = movie.bytes.first(32 * 1024);
     FlvKeyframeSearch search(*ReadFlvHeader(start), claimedSize == OwnSize ? movie.bytes.size() : claimedSize);
-    search.learn(ScanFlvTags(start, 0));
+    search.learn({0, start.size()}, ScanFlvTags(start, 0));
     return search;
 }
 
@@ -69,6 +69,8 @@ class TestFlvKeyframeSearch : public QObject {
 private slots:
     void findsTheKeyframe_data();
     void findsTheKeyframe();
+    void keyframesLargerThanAStep_data();
+    void keyframesLargerThanAStep();
     void laterSearchesUseWhatWasRead();
     void nothingLeftToRead();
     void claimsThatMakeNoSense_data();
@@ -116,6 +118,37 @@ void TestFlvKeyframeSearch::findsTheKeyframe()
     const double bytesPerMs = double(movie.bytes.size()) / double(durationMs);
     const double keyframeStretch = bytesPerMs * keyframeMs * (heavyFromMs >= 0 ? 4 : 1);
     QVERIFY2(outcome.bytesRead < 2 * keyframeStretch + 200 * 1024,
+             qPrintable(QStringLiteral("%1 bytes in %2 reads").arg(outcome.bytesRead).arg(outcome.reads)));
+}
+
+void TestFlvKeyframeSearch::keyframesLargerThanAStep_data()
+{
+    QTest::addColumn<qint64>("targetMs");
+
+    QTest::newRow("just after a keyframe") << qint64(30100);
+    QTest::newRow("between keyframes") << qint64(34000);
+    QTest::newRow("just before a keyframe") << qint64(39900);
+    QTest::newRow("in the first interval") << qint64(6000);
+    QTest::newRow("in the last interval") << qint64(55000);
+    // Every place a guess can fall, in a keyframe or between them.
+    for (qint64 ms = 0; ms < 60000; ms += 1300)
+        QTest::addRow("at %.1f s", ms / 1000.0) << ms;
+}
+
+// A screencast: a 612 KB keyframe every 10 s and little between them, 74 kB/s
+// on average, so reads around a guess fall inside a keyframe and find nothing.
+void TestFlvKeyframeSearch::keyframesLargerThanAStep()
+{
+    QFETCH(qint64, targetMs);
+
+    const Movie movie = MakeMovie(60000, 10000, 100, -1, 0, 612 * 1024);
+    FlvKeyframeSearch search = Prepared(movie);
+    const Outcome outcome = Search(search, movie, targetMs, 60);
+    QVERIFY(outcome.keyframe);
+    QCOMPARE(outcome.keyframe->offset, movie.keyframeFor(targetMs).offset);
+    // Within what the finder allows a search, and far from the whole file.
+    const qint64 interval = movie.bytes.size() / 6;
+    QVERIFY2(outcome.reads <= 10 && outcome.bytesRead < 5 * interval,
              qPrintable(QStringLiteral("%1 bytes in %2 reads").arg(outcome.bytesRead).arg(outcome.reads)));
 }
 

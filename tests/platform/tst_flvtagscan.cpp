@@ -22,10 +22,13 @@ private slots:
     void bytesWanted_data();
     void bytesWanted();
     void readingOnUntilConfigured();
+    void readingOnInGrowingSteps();
     void scanFindsEveryWholeTag_data();
     void scanFindsEveryWholeTag();
     void scanStopsWhereTheChainBreaks();
     void scanOfBytesWithoutTags();
+    void holdsATag_data();
+    void holdsATag();
 };
 
 void TestFlvTagScan::header_data()
@@ -182,6 +185,25 @@ void TestFlvTagScan::readingOnUntilConfigured()
     QCOMPARE(header->mediaOffset, qint64(start.size()));
 }
 
+void TestFlvTagScan::readingOnInGrowingSteps()
+{
+    // The file announces pictures but starts with 5 MB of sound, all in its
+    // first second: the reader reads on to the bound, in a few steps rather
+    // than 32 KB at a time.
+    QByteArray file = FileHeader() + Metadata(false) + AacConfiguration();
+    for (int i = 0; file.size() < 5 << 20; ++i)
+        file += Tag(8, i / 2, "\xaf\x01" + QByteArray(4000, 's'));
+    QByteArray bytes = file.first(32 * 1024);
+    int reads = 1;
+    for (qint64 wanted = FlvHeaderBytesWanted(bytes); wanted > 0; wanted = FlvHeaderBytesWanted(bytes), ++reads) {
+        QVERIFY2(reads < 20, qPrintable(QString::number(bytes.size())));
+        bytes = file.first(wanted);
+    }
+    QVERIFY2(reads <= 8, qPrintable(QString::number(reads)));
+    QCOMPARE(bytes.size(), 4 << 20);
+    QVERIFY(ReadFlvHeader(bytes));
+}
+
 void TestFlvTagScan::scanFindsEveryWholeTag_data()
 {
     QTest::addColumn<qint64>("from");
@@ -256,6 +278,27 @@ void TestFlvTagScan::scanOfBytesWithoutTags()
     QVERIFY(ScanFlvTags(QByteArray(), 0).empty());
     // A single look-alike tag, PreviousTagSize and all, is not a chain.
     QVERIFY(ScanFlvTags(QByteArray(30, 'v') + Tag(9, 0, "\x17\x01pic") + QByteArray(30, 'v'), 0).empty());
+}
+
+void TestFlvTagScan::holdsATag_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("holds");
+
+    const QByteArray movie = MakeMovie(2000, 1000).bytes;
+    QTest::newRow("from inside a picture") << movie.mid(5000, 9000) << true;
+    QTest::newRow("one tag among other bytes")
+        << QByteArray(30, 'v') + Tag(9, 0, "\x17\x01pic") + QByteArray(30, 'v') << true;
+    QTest::newRow("zeros") << QByteArray(1 << 20, '\0') << false;
+    QTest::newRow("a tag cut short") << Tag(9, 0, "\x17\x01" + QByteArray(500, 'k')).chopped(1) << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestFlvTagScan::holdsATag()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, holds);
+    QCOMPARE(HoldsFlvTag(bytes), holds);
 }
 
 QTEST_APPLESS_MAIN(TestFlvTagScan)
