@@ -5,6 +5,8 @@
 #include "platform/folders/wholefolder.h"
 #include "support/windowleakcheck.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest>
 
 #include <QDirIterator>
@@ -29,6 +31,7 @@ private slots:
     void rightPressReportsButtonAndLeavesSelection();
     void itemAtPos();
     void entriesDrawnAsFolderRows();
+    void nameCutShortShowsWholeAsTooltip();
     void oddNamesStayPlayable();
     void removedFolderKeepsEntries();
     void unreadableFolderKeepsShownFolder();
@@ -231,6 +234,27 @@ void TestFileListBox::entriesDrawnAsFolderRows()
     // The rows' 16-pixel height is the shared delegate's, tested on its own.
     QVERIFY(qobject_cast<FolderItemDelegate*>(m_list->itemDelegate()));
     QCOMPARE(m_list->spacing(), 0);
+}
+
+void TestFileListBox::nameCutShortShowsWholeAsTooltip()
+{
+    const QString longName = "a recording of the whole evening, with every speech and song.flv";
+    makeFiles({"short.flv", longName.toUtf8()});
+    m_list->setDirectory(m_dir->path());
+    m_list->resize(163, 250);
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    QCOMPARE(m_list->itemTexts(), (QStringList{longName, "short.flv"}));
+    const auto tooltipAt = [&](int row) {
+        const QPoint at = m_list->entryRect(row).center();
+        QHelpEvent help(QEvent::ToolTip, at, m_list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(m_list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tooltipAt(1), QString());
+    QCOMPARE(tooltipAt(0), longName);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void TestFileListBox::oddNamesStayPlayable()
