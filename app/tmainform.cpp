@@ -6,6 +6,7 @@
 #include "app/taboutform.h"
 #include "capture/tcaptureform.h"
 #include "platform/desktop/desktopsession.h"
+#include "platform/desktop/instanceslot.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/drivecombobox.h"
 #include "platform/widgets/filelistbox.h"
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr int ClientWidth = 692;
+// How far each further copy of the program opens from the one before.
+constexpr int CopyShift = 32;
 constexpr int ClientHeight = 432;
 
 QWidget* MakePanel(const char* name, QWidget* parent, const QRect& geometry)
@@ -189,7 +192,8 @@ void TMainForm::centreOnScreen()
 {
     // The size is only fixed once the layout has run.
     adjustSize();
-    ScreenCentring::centre(this);
+    // A second copy of Korvalo opens below and right of the first, not on it.
+    ScreenCentring::centre(this, QPoint(1, 1) * (CopyShift * InstanceSlot::ProgramNumber()));
 }
 
 void TMainForm::chooseSource(const QString& source)

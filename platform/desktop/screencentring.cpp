@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // How long after showing the frame is waited for, and how often looked at:
@@ -14,7 +16,7 @@ constexpr int Looks = 80;
 
 } // namespace
 
-ScreenCentring::ScreenCentring(QWidget* window) : QObject(window), m_window(window)
+ScreenCentring::ScreenCentring(QWidget* window, QPoint shift) : QObject(window), m_window(window), m_shift(shift)
 {
     window->installEventFilter(this);
     m_looking.setInterval(LookEveryMs);
@@ -26,21 +28,28 @@ ScreenCentring::ScreenCentring(QWidget* window) : QObject(window), m_window(wind
     });
 }
 
-void ScreenCentring::centre(QWidget* window)
+void ScreenCentring::centre(QWidget* window, QPoint shift)
 {
-    if (moveToCentre(window))
+    if (moveToCentre(window, shift))
         return;
-    if (!window->findChild<ScreenCentring*>(QString(), Qt::FindDirectChildrenOnly))
-        new ScreenCentring(window);
+    if (auto* centring = window->findChild<ScreenCentring*>(QString(), Qt::FindDirectChildrenOnly))
+        centring->m_shift = shift;
+    else
+        new ScreenCentring(window, shift);
 }
 
-bool ScreenCentring::moveToCentre(QWidget* window)
+bool ScreenCentring::moveToCentre(QWidget* window, QPoint shift)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect frame = window->frameGeometry();
+    const QPoint centred(screen.x() + (screen.width() - frame.width()) / 2,
+                         screen.y() + (screen.height() - frame.height()) / 2);
+    // A shift never takes the frame past the screen's right or bottom edge,
+    // nor the centred place past its left or top one.
+    const int x = std::max(centred.x(), std::min(centred.x() + shift.x(), screen.right() + 1 - frame.width()));
+    const int y = std::max(centred.y(), std::min(centred.y() + shift.y(), screen.bottom() + 1 - frame.height()));
     // move() places the frame's top-left corner, framed or not.
-    window->move(screen.x() + (screen.width() - frame.width()) / 2,
-                 screen.y() + (screen.height() - frame.height()) / 2);
+    window->move(x, y);
     return frame.size() != window->size();
 }
 
@@ -48,7 +57,7 @@ void ScreenCentring::centreOnceFramed()
 {
     if (m_finished || m_window->frameGeometry().size() == m_window->size())
         return;
-    moveToCentre(m_window);
+    moveToCentre(m_window, m_shift);
     finish();
 }
 

@@ -3,12 +3,14 @@
 # URL dialog's frames centred on the screen from their first showing; a
 # message box that opens while no window of the program is active shows above
 # the stay-on-top main window; full screen covers the screen, stays open while
-# a key is held and closes when it is let go.
+# a key is held and closes when it is let go; a second copy of the program
+# opens below and right of the first, not on top of it.
 source "$(dirname "$0")/lib.sh"
 
 command -v openbox >/dev/null || fail "openbox is not installed"
 WM_PID=
-trap '[ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null; e2e_cleanup' EXIT
+SECOND_PID=
+trap '[ -n "$SECOND_PID" ] && kill "$SECOND_PID" 2>/dev/null; [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null; e2e_cleanup' EXIT
 
 e2e_start_x 1280 1024
 openbox >/dev/null 2>&1 &
@@ -119,5 +121,24 @@ xdotool keyup a
 e2e_wait_no_window "Full Screen" "letting the key go"
 
 rmdir "$WORK/app/temp.html"
+
+# A second copy: its frame stands 32 pixels below and right of the first's.
+frame_of "$window" || fail "the main window has no frame"
+first_x=$FRAME_X first_y=$FRAME_Y
+(cd "$WORK" && HOME="$WORK/home" exec "$WORK/app/korvalo" >"$WORK/second.log" 2>&1) &
+SECOND_PID=$!
+second_window() {
+    second=$(xdotool search --onlyvisible --name '^Korvalo v1\.0$' 2>/dev/null | grep -vx "$window" | head -n 1)
+    [ -n "$second" ]
+}
+e2e_until 30 second_window || fail "the second copy shows no window"
+second_beside() {
+    frame_of "$second" && [ "$FRAME_X" -eq $((first_x + 32)) ] && [ "$FRAME_Y" -eq $((first_y + 32)) ]
+}
+e2e_until 10 second_beside ||
+    fail "the second copy's frame is at ${FRAME_X:-?},${FRAME_Y:-?}, the first's at $first_x,$first_y"
+kill "$SECOND_PID"
+wait "$SECOND_PID" || true
+SECOND_PID=
 e2e_exit_through_menu "$window"
 echo "PASS"

@@ -17,6 +17,8 @@ private slots:
     void frameCentredOnTheWholeScreen_data();
     void frameCentredOnTheWholeScreen();
     void userMoveAfterShowingIsKept();
+    void shiftedFromTheCentre_data();
+    void shiftedFromTheCentre();
 
 private:
     WindowLeakCheck m_windows;
@@ -72,6 +74,42 @@ void TestScreenCentring::userMoveAfterShowingIsKept()
     // Until the centring has stopped looking, it could still move the window.
     QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<ScreenCentring*>(), 10000);
     QCOMPARE(window.frameGeometry().topLeft(), QPoint(10, 20));
+}
+
+void TestScreenCentring::shiftedFromTheCentre_data()
+{
+    // Sizes are parts of the screen's, so every row fits any screen.
+    QTest::addColumn<double>("part");
+    QTest::addColumn<QPoint>("shift");
+    QTest::addColumn<bool>("wholeShift");
+    QTest::newRow("second copy beside the first") << 0.5 << QPoint(32, 32) << true;
+    QTest::newRow("no shift") << 0.5 << QPoint(0, 0) << true;
+    QTest::newRow("shift kept on the screen") << 0.9 << QPoint(3200, 3200) << false;
+}
+
+void TestScreenCentring::shiftedFromTheCentre()
+{
+    QFETCH(double, part);
+    QFETCH(QPoint, shift);
+    QFETCH(bool, wholeShift);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QDialog window;
+    window.setFixedSize(int(screen.width() * part), int(screen.height() * part));
+    ScreenCentring::centre(&window, shift);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<ScreenCentring*>(), 10000);
+    const QRect frame = window.frameGeometry();
+    // Where a centred frame would stand.
+    const QPoint centred(screen.x() + (screen.width() - frame.width()) / 2, screen.y() + (screen.height() - frame.height()) / 2);
+    if (wholeShift) {
+        QCOMPARE(frame.topLeft() - centred, shift);
+    } else {
+        QVERIFY(screen.contains(frame));
+        QVERIFY(frame.x() > centred.x() && frame.y() > centred.y());
+        QCOMPARE(frame.right(), screen.right());
+        QCOMPARE(frame.bottom(), screen.bottom());
+    }
 }
 
 QTEST_MAIN(TestScreenCentring)
