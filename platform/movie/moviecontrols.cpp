@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -39,6 +40,24 @@ public:
     explicit SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
 
 protected:
+    // A left click off the handle jumps there, as in other players, and a
+    // drag goes on from it; the keys keep their steps.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const QPoint at = event->position().toPoint();
+        if (event->button() == Qt::LeftButton && maximum() > minimum() && !handle.contains(at)) {
+            const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+            const int value = QStyle::sliderValueFromPosition(minimum(), maximum(), at.x() - groove.x() - handle.width() / 2,
+                                                              groove.width() - handle.width(), option.upsideDown);
+            setSliderPosition(value);
+            emit sliderMoved(value);
+        }
+        QSlider::mousePressEvent(event);
+    }
+
     void sliderChange(SliderChange change) override
     {
         if (change == SliderValueChange && handleLeft() == m_paintedHandleLeft)
@@ -110,6 +129,8 @@ MovieControls::MovieControls(QWidget* parent)
     QFont small = font();
     small.setPixelSize(11);
     m_times->setFont(small);
+    m_seekBar->setObjectName(QStringLiteral("seekBar"));
+    m_volume->setObjectName(QStringLiteral("volume"));
     m_seekBar->setRange(0, 0);
     m_volume->setRange(0, 100);
     m_volume->setValue(100);
@@ -130,7 +151,7 @@ MovieControls::MovieControls(QWidget* parent)
     connect(m_playPause, &QToolButton::clicked, this, &MovieControls::playPauseClicked);
     connect(m_mute, &QToolButton::clicked, this, &MovieControls::muteClicked);
     connect(m_volume, &QSlider::valueChanged, this, &MovieControls::volumeRequested);
-    // Dragging seeks as the handle moves; a click on the groove seeks where it steps to.
+    // Dragging seeks as the handle moves; a click on the groove seeks to where it was clicked.
     connect(m_seekBar, &QSlider::sliderMoved, this, &MovieControls::requestSeek);
     // The handle returns to the real position once dropped; a seek that lands
     // moves it on, one that brings no new position (past the end of a cut

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -88,6 +91,8 @@ private slots:
     void playAndPauseLookDifferent();
     void disabledBarIsGreyed_data();
     void disabledBarIsGreyed();
+    void clickOnSeekBarSeeksThere_data();
+    void clickOnSeekBarSeeksThere();
 
 private:
     std::unique_ptr<MovieControls> makeControls(const QString& style, const QString& iconTheme);
@@ -227,6 +232,46 @@ void TestMovieControls::disabledBarIsGreyed()
     const int greyedSeen = ClearPixels(shown, 1.5);
     QVERIFY2(greyedClear == 0, qPrintable(QStringLiteral("greyed: %1 pixels as clear as a working one's").arg(greyedClear)));
     QVERIFY2(greyedSeen >= 12, qPrintable(QStringLiteral("greyed: only %1 pixels seen at all").arg(greyedSeen)));
+}
+
+void TestMovieControls::clickOnSeekBarSeeksThere_data()
+{
+    QTest::addColumn<double>("part");
+    QTest::newRow("a quarter in") << 0.25;
+    QTest::newRow("three quarters in") << 0.75;
+    QTest::newRow("near the end") << 0.97;
+}
+
+void TestMovieControls::clickOnSeekBarSeeksThere()
+{
+    QFETCH(double, part);
+    MovieControls controls;
+    controls.setGeometry(200, 200, 500, MovieControls::Height);
+    controls.setDuration(600);
+    controls.setPosition(60);
+    controls.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&controls));
+    auto* seekBar = controls.findChild<QSlider*>("seekBar");
+    QVERIFY(seekBar);
+    QSignalSpy seeks(&controls, &MovieControls::seekRequested);
+    const QPoint at(int(seekBar->width() * part), seekBar->height() / 2);
+    QTest::mousePress(seekBar, Qt::LeftButton, {}, at);
+    // The handle stands where the bar was clicked, and that is where it seeks.
+    QStyleOptionSlider option;
+    option.initFrom(seekBar);
+    option.orientation = Qt::Horizontal;
+    option.minimum = seekBar->minimum();
+    option.maximum = seekBar->maximum();
+    option.sliderPosition = seekBar->sliderPosition();
+    option.sliderValue = seekBar->value();
+    const QRect handle = seekBar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, seekBar);
+    QVERIFY2(std::abs(handle.center().x() - at.x()) <= 2,
+             qPrintable(QStringLiteral("clicked at x %1, handle at %2").arg(at.x()).arg(handle.center().x())));
+    QCOMPARE(seeks.count(), 1);
+    QCOMPARE(seeks.first().first().toDouble(), seekBar->sliderPosition() / 1000.0);
+    QVERIFY(std::abs(seeks.first().first().toDouble() - 600 * part) < 600 * 0.05);
+    QTest::mouseRelease(seekBar, Qt::LeftButton, {}, at);
+    QCOMPARE(seeks.count(), 1);
 }
 
 QTEST_MAIN(TestMovieControls)
