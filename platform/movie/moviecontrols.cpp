@@ -2,6 +2,8 @@
 
 #include "platform/movie/controlglyphs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -11,7 +13,10 @@
 #include <QStyleOptionSlider>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -25,11 +30,12 @@ const QColor GreyedColour(104, 104, 104);
 QToolButton* MakeButton(QWidget* parent, const char* name)
 {
     auto* button = new QToolButton(parent);
+    // First: the name tells the accessibility factory which control it is.
+    button->setObjectName(QLatin1String(name));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(MovieControls::Height, MovieControls::Height);
     button->setIconSize({14, 14});
-    button->setObjectName(QLatin1String(name));
     return button;
 }
 
@@ -38,6 +44,13 @@ QToolButton* MakeButton(QWidget* parent, const char* name)
 class SeekBar : public QSlider {
 public:
     explicit SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+    // Where the user sends the handle at once, by a click or a screen reader.
+    void jumpTo(int value)
+    {
+        setSliderPosition(value);
+        emit sliderMoved(sliderPosition());
+    }
 
 protected:
     // A left click off the handle jumps there, as in other players, and a
@@ -52,8 +65,7 @@ protected:
             const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
             const int value = QStyle::sliderValueFromPosition(minimum(), maximum(), at.x() - groove.x() - handle.width() / 2,
                                                               groove.width() - handle.width(), option.upsideDown);
-            setSliderPosition(value);
-            emit sliderMoved(value);
+            jumpTo(value);
         }
         QSlider::mousePressEvent(event);
     }
@@ -88,11 +100,134 @@ long WholeSeconds(double seconds)
     return std::isfinite(seconds) && seconds > 0 ? long(seconds) : 0;
 }
 
-QSlider* MakeSlider(QSlider* slider)
+QSlider* MakeSlider(QSlider* slider, const char* name)
 {
+    slider->setObjectName(QLatin1String(name));
     slider->setFocusPolicy(Qt::NoFocus);
     slider->setFixedHeight(MovieControls::Height);
     return slider;
+}
+
+// A button that turns something on and off (playing, sound) but is drawn as a
+// plain one: a screen reader is told it as Qt tells a checkable tool button,
+// a check box checked while on, and its actions click it.
+class SwitchAccessible : public QAccessibleWidget {
+public:
+    SwitchAccessible(QToolButton* button, std::function<bool(const MovieControls&)> isOn)
+        : QAccessibleWidget(button, QAccessible::CheckBox), m_isOn(std::move(isOn))
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        // No controls while they are being taken down: nothing is on.
+        const auto* controls = qobject_cast<const MovieControls*>(widget()->parentWidget());
+        state.checked = controls && m_isOn(*controls);
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << toggleAction() << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override
+    {
+        if (actionName != toggleAction() && actionName != pressAction())
+            QAccessibleWidget::doAction(actionName);
+        else if (widget()->isEnabled())
+            button()->click();
+    }
+
+private:
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+
+    std::function<bool(const MovieControls&)> m_isOn;
+};
+
+// A slider as a screen reader has it: in the user's units (seconds, percent)
+// whatever it counts in, and set as the user moves it.
+class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    // unit: the slider's steps in one of the user's units.
+    SliderAccessible(QSlider* slider, int unit, std::function<void(int)> move)
+        : QAccessibleWidget(slider, QAccessible::Slider), m_unit(unit), m_move(std::move(move))
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return slider()->value() / double(m_unit); }
+    QVariant maximumValue() const override { return slider()->maximum() / double(m_unit); }
+    QVariant minimumValue() const override { return slider()->minimum() / double(m_unit); }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+    void setCurrentValue(const QVariant& value) override
+    {
+        bool number = false;
+        const double wanted = value.toDouble(&number);
+        // A bar with no length yet cannot be moved with the mouse either.
+        if (!number || !std::isfinite(wanted) || !slider()->isEnabled() || slider()->maximum() <= slider()->minimum())
+            return;
+        const double steps = std::clamp(wanted * m_unit, double(slider()->minimum()), double(slider()->maximum()));
+        m_move(int(std::lround(steps)));
+    }
+
+private:
+    QSlider* slider() const { return static_cast<QSlider*>(widget()); }
+
+    int m_unit;
+    std::function<void(int)> m_move;
+};
+
+QAccessibleInterface* ControlAccessible(const QString& className, QObject* object)
+{
+    // Asked for every object of the program: only the bar's own are taken.
+    if (!object || !object->isWidgetType() || !qobject_cast<MovieControls*>(object->parent()))
+        return nullptr;
+    const QString name = object->objectName();
+    if (className == QLatin1String("QToolButton") && name == QLatin1String("playPause"))
+        return new SwitchAccessible(static_cast<QToolButton*>(object),
+                                    [](const MovieControls& controls) { return !controls.isPaused(); });
+    if (className == QLatin1String("QToolButton") && name == QLatin1String("mute"))
+        return new SwitchAccessible(static_cast<QToolButton*>(object),
+                                    [](const MovieControls& controls) { return controls.isMuted(); });
+    // The seek bar counts milliseconds; it is read in seconds.
+    if (auto* bar = dynamic_cast<SeekBar*>(object); bar && name == QLatin1String("seekBar")) {
+        return new SliderAccessible(bar, 1000, [bar](int milliseconds) { bar->jumpTo(milliseconds); });
+    }
+    if (className == QLatin1String("QSlider") && name == QLatin1String("volume")) {
+        auto* volume = static_cast<QSlider*>(object);
+        return new SliderAccessible(volume, 1, [volume](int percent) { volume->setValue(percent); });
+    }
+    return nullptr;
+}
+
+void MakeControlsAccessible()
+{
+    static bool installed = false;
+    if (!installed)
+        QAccessible::installFactory(ControlAccessible);
+    installed = true;
+}
+
+void TellCheckedChanged(QObject* control)
+{
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(control, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace
@@ -101,10 +236,16 @@ MovieControls::MovieControls(QWidget* parent)
     : QWidget(parent)
     , m_playPause(MakeButton(this, "playPause"))
     , m_times(new QLabel(this))
-    , m_seekBar(MakeSlider(new SeekBar(this)))
+    , m_seekBar(MakeSlider(new SeekBar(this), "seekBar"))
     , m_mute(MakeButton(this, "mute"))
-    , m_volume(MakeSlider(new QSlider(Qt::Horizontal, this)))
+    , m_volume(MakeSlider(new QSlider(Qt::Horizontal, this), "volume"))
 {
+    // Before anything asks for the controls' interfaces, which are then kept.
+    MakeControlsAccessible();
+    m_playPause->setAccessibleName(QStringLiteral("Play"));
+    m_seekBar->setAccessibleName(QStringLiteral("Position"));
+    m_mute->setAccessibleName(QStringLiteral("Mute"));
+    m_volume->setAccessibleName(QStringLiteral("Volume"));
     setFixedHeight(Height);
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -129,8 +270,6 @@ MovieControls::MovieControls(QWidget* parent)
     QFont small = font();
     small.setPixelSize(11);
     m_times->setFont(small);
-    m_seekBar->setObjectName(QStringLiteral("seekBar"));
-    m_volume->setObjectName(QStringLiteral("volume"));
     m_seekBar->setRange(0, 0);
     m_volume->setRange(0, 100);
     m_volume->setValue(100);
@@ -166,6 +305,8 @@ MovieControls::MovieControls(QWidget* parent)
 void MovieControls::setPaused(bool paused)
 {
     m_playPause->setIcon(ControlGlyphIcon(paused ? ControlGlyph::Play : ControlGlyph::Pause, GlyphColour, GreyedColour));
+    if (std::exchange(m_paused, paused) != paused)
+        TellCheckedChanged(m_playPause);
 }
 
 void MovieControls::setPosition(double seconds)
@@ -192,6 +333,8 @@ void MovieControls::setDuration(double seconds)
 void MovieControls::setMuted(bool muted)
 {
     m_mute->setIcon(ControlGlyphIcon(muted ? ControlGlyph::Muted : ControlGlyph::Sound, GlyphColour, GreyedColour));
+    if (std::exchange(m_muted, muted) != muted)
+        TellCheckedChanged(m_mute);
 }
 
 void MovieControls::setVolume(int percent)

@@ -7,7 +7,8 @@ class QSlider;
 class QToolButton;
 
 // The movie's control bar: play/pause, position / duration, a seek bar, mute and
-// volume. It only shows what it is told and reports what the user asks for.
+// volume. It only shows what it is told and reports what the user asks for,
+// with the mouse or through a screen reader.
 class MovieControls : public QWidget {
     Q_OBJECT
 
@@ -21,6 +22,9 @@ public:
     void setDuration(double seconds);
     void setMuted(bool muted);
     void setVolume(int percent);
+
+    bool isPaused() const { return m_paused; }
+    bool isMuted() const { return m_muted; }
 
     // A time in seconds as m:ss, or h:mm:ss from an hour on.
     static QString timeText(double seconds);
@@ -42,4 +46,6 @@ private:
     QSlider* m_volume;
     double m_position = 0;
     double m_duration = 0;
+    bool m_paused = true;
+    bool m_muted = false;
 };

@@ -5,7 +5,12 @@
 # player moves, and the favourite's folder is the one Recent.dat keeps at
 # exit). With no favourites the menu shows only its own two entries, the list
 # hidden and empty.
-# MODE: three, many (100,000 favourites) or none.
+# MODE: three, many (100,000 favourites) or none; or controls, the movie's
+# control bar while a movie plays: Play and Mute are check boxes, checked
+# while it plays or is muted, the reader told when that changes and their
+# press doing what a click does; Position and Volume are sliders in seconds
+# and percent, and a value set there seeks (the picture changes) and sets the
+# volume (Volume.dat keeps it).
 # Its own buses: nothing reaches a desktop the tests may run from (the bus
 # launcher would mark that desktop's X screen with its address), and the
 # accessibility bus's socket in a runtime folder of its own, so scenarios
@@ -20,9 +25,10 @@ if [ -z "${KORVALO_E2E_BUS:-}" ]; then
 fi
 source "$(dirname "$0")/lib.sh"
 
-mode=${1:?three, many or none}
+mode=${1:?three, many, none or controls}
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 READER="$(dirname "$0")/atspi_favorites.py"
+[ "$mode" != controls ] || READER="$(dirname "$0")/atspi_controls.py"
 
 # reader COMMAND ARGS...: what the reader finds (see atspi_favorites.py), in
 # the system's Python, which the Debian package serves; never past the
@@ -41,8 +47,80 @@ reader_sees_menu() {
     reader menu >/dev/null 2>&1
 }
 
+# bar_is PLAY MUTE VOLUME FROM TO: the bar reads Play's and Mute's states,
+# the volume, and a position from FROM to TO seconds in the movie's LENGTH.
+bar_is() {
+    local expected
+    BAR=$(reader read 2>&1) || return 1
+    expected="Play	check box	$1
+Position	slider	enabled
+Mute	check box	$2
+Volume	slider	enabled	$3.000	0.000	100.000"
+    [ "$(awk -F'\t' -v OFS='\t' '$1 == "Position" { NF = 3 } { print }' <<<"$BAR")" = "$expected" ] &&
+        awk -F'\t' -v from="$4" -v to="$5" -v len="$LENGTH" \
+            '$1 == "Position" { exit !($5 == 0 && $6 > len - 1 && $6 < len + 1 && $4 >= from && $4 <= to) }' <<<"$BAR"
+}
+
+player_still() {
+    e2e_shot "$WORK/a.png" "$PLAYER_X" "$PLAYER_Y" 498 373
+    sleep 0.5
+    e2e_shot "$WORK/b.png" "$PLAYER_X" "$PLAYER_Y" 498 373
+    [ "$(e2e_differing_pixels "$WORK/a.png" "$WORK/b.png")" = 0 ]
+}
+
+# reader_press NAME TOLD: presses the control through the reader, which must
+# be told its checked state changed to TOLD.
+reader_press() {
+    local told
+    told=$(reader press "$1") || fail "the reader could not press $1"
+    [ "$told" = "$2" ] || fail "pressing $1, the reader was told '$told' instead of '$2'"
+}
+
+controls_scenario() {
+    LENGTH=60
+    local playing=checked,enabled off=enabled
+    e2e_fixture "$WORK/clip.flv" "$LENGTH"
+    e2e_launch "$WORK/clip.flv"
+    window=$(e2e_wait_window "Korvalo v1.0")
+    e2e_until 30 bar_is_there || fail "no control bar on the accessibility bus: $(reader read 2>&1 | tail -c 300)"
+    e2e_player_area_moves "$window" "started"
+    e2e_until 10 bar_is "$playing" "$off" 100 0.1 "$LENGTH" || fail "playing, the bar reads:
+$BAR"
+
+    reader_press Play unchecked
+    e2e_until 10 bar_is "$off" "$off" 100 0 "$LENGTH" || fail "paused by the reader, the bar reads:
+$BAR"
+    e2e_until 10 player_still || fail "Play pressed through the reader did not pause the movie"
+
+    # The picture still, it changes only with the seek.
+    reader set Position 20 || fail "the reader could not set the position"
+    e2e_until 10 bar_is "$off" "$off" 100 19.5 20.5 || fail "the position set to 20 s, the bar reads:
+$BAR"
+    e2e_until 10 e2e_player_changed || fail "the position set to 20 s, the picture did not change"
+
+    reader_press Mute checked
+    reader set Volume 40 || fail "the reader could not set the volume"
+    e2e_until 10 bar_is "$off" "$playing" 40 19.5 20.5 || fail "muted and at 40 %, the bar reads:
+$BAR"
+
+    reader_press Play checked
+    e2e_client_player_moves "Play pressed again through the reader"
+    e2e_exit_through_menu "$window"
+    printf 'volume=40\r\nmute=yes\r\n' >"$WORK/expected"
+    cmp -s "$WORK/expected" "$WORK/app/Volume.dat" || fail "Volume.dat holds '$(od -c "$WORK/app/Volume.dat" | head)'"
+    echo "PASS"
+}
+
+bar_is_there() {
+    reader read >/dev/null 2>&1
+}
+
 e2e_start_x 1024 768
 e2e_install
+if [ "$mode" = controls ]; then
+    controls_scenario
+    exit 0
+fi
 mkdir -p "$WORK/videos/a" "$WORK/videos/b" "$WORK/videos/c"
 e2e_fixture "$WORK/videos/a/clip.flv" 15
 cp "$WORK/videos/a/clip.flv" "$WORK/videos/b/Tom & Jerry.flv"

@@ -1,6 +1,7 @@
 #include "platform/movie/moviecontrols.h"
 #include "support/windowleakcheck.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -73,6 +74,13 @@ void MakeDarkIconTheme(const QString& root)
         dark.save(folder + "/" + name + ".png");
 }
 
+// The bar's controls as a screen reader reaches them.
+QAccessibleInterface* Reader(MovieControls& controls, const char* control)
+{
+    auto* widget = controls.findChild<QWidget*>(QLatin1String(control));
+    return widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+}
+
 } // namespace
 
 // Every button of the control bar can be seen on the dark bar, whatever the
@@ -93,6 +101,18 @@ private slots:
     void disabledBarIsGreyed();
     void clickOnSeekBarSeeksThere_data();
     void clickOnSeekBarSeeksThere();
+    void controlsAreNamed_data();
+    void controlsAreNamed();
+    void buttonsTellWhetherOn_data();
+    void buttonsTellWhetherOn();
+    void buttonActionsClick_data();
+    void buttonActionsClick();
+    void positionReadInSeconds_data();
+    void positionReadInSeconds();
+    void readerSetsPosition_data();
+    void readerSetsPosition();
+    void readerSetsVolume_data();
+    void readerSetsVolume();
 
 private:
     std::unique_ptr<MovieControls> makeControls(const QString& style, const QString& iconTheme);
@@ -272,6 +292,206 @@ void TestMovieControls::clickOnSeekBarSeeksThere()
     QVERIFY(std::abs(seeks.first().first().toDouble() - 600 * part) < 600 * 0.05);
     QTest::mouseRelease(seekBar, Qt::LeftButton, {}, at);
     QCOMPARE(seeks.count(), 1);
+}
+
+void TestMovieControls::controlsAreNamed_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("play and pause") << "playPause" << "Play" << QAccessible::CheckBox;
+    QTest::newRow("seek bar") << "seekBar" << "Position" << QAccessible::Slider;
+    QTest::newRow("mute") << "mute" << "Mute" << QAccessible::CheckBox;
+    QTest::newRow("volume") << "volume" << "Volume" << QAccessible::Slider;
+}
+
+void TestMovieControls::controlsAreNamed()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    MovieControls controls;
+    QAccessibleInterface* reader = Reader(controls, qPrintable(control));
+    QVERIFY(reader);
+    QCOMPARE(reader->text(QAccessible::Name), name);
+    QCOMPARE(reader->role(), role);
+}
+
+void TestMovieControls::buttonsTellWhetherOn_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("playing") << "playPause" << true;
+    QTest::newRow("paused") << "playPause" << false;
+    QTest::newRow("muted") << "mute" << true;
+    QTest::newRow("sound on") << "mute" << false;
+}
+
+// Checked while the movie plays, or while its sound is muted. (That a reader
+// is told of the change is seen over AT-SPI, in e2e_reader_controls: only a
+// platform with an accessibility bridge passes events on.)
+void TestMovieControls::buttonsTellWhetherOn()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, on);
+    MovieControls controls;
+    auto set = [&](bool value) {
+        if (control == "playPause")
+            controls.setPaused(!value);
+        else
+            controls.setMuted(value);
+    };
+    QAccessibleInterface* reader = Reader(controls, qPrintable(control));
+    QVERIFY(reader);
+    set(!on);
+    QVERIFY(reader->state().checkable);
+    QCOMPARE(bool(reader->state().checked), !on);
+    set(on);
+    QCOMPARE(bool(reader->state().checked), on);
+    // Pressed only while held down, as Qt tells any button.
+    QCOMPARE(bool(reader->state().pressed), false);
+}
+
+void TestMovieControls::buttonActionsClick_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("clicks");
+    for (const QString& action : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+        QTest::newRow(qPrintable("play and pause, " + action)) << "playPause" << action << true << 1;
+        QTest::newRow(qPrintable("mute, " + action)) << "mute" << action << true << 1;
+    }
+    QTest::newRow("play and pause, greyed") << "playPause" << QAccessibleActionInterface::pressAction() << false << 0;
+    QTest::newRow("mute, greyed") << "mute" << QAccessibleActionInterface::toggleAction() << false << 0;
+}
+
+// The reader's press does what a click does; not on a bar that is greyed.
+void TestMovieControls::buttonActionsClick()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+    QFETCH(bool, enabled);
+    QFETCH(int, clicks);
+    MovieControls controls;
+    controls.setEnabled(enabled);
+    QSignalSpy clicked(&controls, control == "mute" ? &MovieControls::muteClicked : &MovieControls::playPauseClicked);
+    QAccessibleInterface* reader = Reader(controls, qPrintable(control));
+    QVERIFY(reader);
+    QVERIFY(reader->actionInterface());
+    QCOMPARE(reader->actionInterface()->actionNames().contains(action), enabled);
+    reader->actionInterface()->doAction(action);
+    QCOMPARE(clicked.count(), clicks);
+}
+
+void TestMovieControls::positionReadInSeconds_data()
+{
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<double>("position");
+    QTest::newRow("no length yet") << 0.0 << 0.0;
+    QTest::newRow("at the start") << 30.0 << 0.0;
+    QTest::newRow("a minute in") << 600.5 << 61.25;
+    QTest::newRow("at the end") << 600.5 << 600.5;
+    QTest::newRow("past an hour") << 7200.0 << 3725.4;
+}
+
+// The seek bar counts milliseconds; a reader gets seconds, the volume percent.
+void TestMovieControls::positionReadInSeconds()
+{
+    QFETCH(double, duration);
+    QFETCH(double, position);
+    MovieControls controls;
+    controls.setDuration(duration);
+    controls.setPosition(position);
+    controls.setVolume(35);
+    QAccessibleInterface* reader = Reader(controls, "seekBar");
+    QVERIFY(reader);
+    QAccessibleValueInterface* value = reader->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toDouble(), position);
+    QCOMPARE(value->minimumValue().toDouble(), 0.0);
+    QCOMPARE(value->maximumValue().toDouble(), duration);
+    QCOMPARE(value->minimumStepSize().toDouble(), 1.0);
+    QAccessibleValueInterface* volume = Reader(controls, "volume")->valueInterface();
+    QVERIFY(volume);
+    QCOMPARE(volume->currentValue().toDouble(), 35.0);
+    QCOMPARE(volume->minimumValue().toDouble(), 0.0);
+    QCOMPARE(volume->maximumValue().toDouble(), 100.0);
+}
+
+void TestMovieControls::readerSetsPosition_data()
+{
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QVariant>("wanted");
+    QTest::addColumn<double>("sought"); // below 0: no seek
+    QTest::newRow("within the movie") << 600.0 << true << QVariant(123.4) << 123.4;
+    QTest::newRow("whole seconds") << 600.0 << true << QVariant(42) << 42.0;
+    QTest::newRow("past the end") << 600.0 << true << QVariant(900.0) << 600.0;
+    QTest::newRow("before the start") << 600.0 << true << QVariant(-5.0) << 0.0;
+    QTest::newRow("no length yet") << 0.0 << true << QVariant(10.0) << -1.0;
+    QTest::newRow("greyed bar") << 600.0 << false << QVariant(10.0) << -1.0;
+    QTest::newRow("not a number") << 600.0 << true << QVariant(qQNaN()) << -1.0;
+    QTest::newRow("not numeric") << 600.0 << true << QVariant(QStringLiteral("middle")) << -1.0;
+}
+
+// A position the reader sets is sought, once, as a click there seeks it.
+void TestMovieControls::readerSetsPosition()
+{
+    QFETCH(double, duration);
+    QFETCH(bool, enabled);
+    QFETCH(QVariant, wanted);
+    QFETCH(double, sought);
+    MovieControls controls;
+    controls.setDuration(duration);
+    controls.setPosition(60);
+    controls.setEnabled(enabled);
+    QSignalSpy seeks(&controls, &MovieControls::seekRequested);
+    QAccessibleValueInterface* value = Reader(controls, "seekBar")->valueInterface();
+    QVERIFY(value);
+    value->setCurrentValue(wanted);
+    if (sought < 0) {
+        QCOMPARE(seeks.count(), 0);
+        QCOMPARE(value->currentValue().toDouble(), std::min(60.0, duration));
+        return;
+    }
+    QCOMPARE(seeks.count(), 1);
+    QCOMPARE(seeks.first().first().toDouble(), sought);
+    QCOMPARE(value->currentValue().toDouble(), sought);
+}
+
+void TestMovieControls::readerSetsVolume_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QVariant>("wanted");
+    QTest::addColumn<int>("asked"); // below 0: not asked
+    QTest::newRow("within the range") << true << QVariant(40) << 40;
+    QTest::newRow("a fraction") << true << QVariant(40.6) << 41;
+    QTest::newRow("above the top") << true << QVariant(150) << 100;
+    QTest::newRow("below silence") << true << QVariant(-20) << 0;
+    QTest::newRow("greyed bar") << false << QVariant(40) << -1;
+}
+
+void TestMovieControls::readerSetsVolume()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QVariant, wanted);
+    QFETCH(int, asked);
+    MovieControls controls;
+    controls.setVolume(70);
+    controls.setEnabled(enabled);
+    QSignalSpy volumes(&controls, &MovieControls::volumeRequested);
+    QAccessibleValueInterface* value = Reader(controls, "volume")->valueInterface();
+    QVERIFY(value);
+    value->setCurrentValue(wanted);
+    if (asked < 0) {
+        QCOMPARE(volumes.count(), 0);
+        QCOMPARE(value->currentValue().toInt(), 70);
+        return;
+    }
+    QCOMPARE(volumes.count(), 1);
+    QCOMPARE(volumes.first().first().toInt(), asked);
+    QCOMPARE(value->currentValue().toInt(), asked);
 }
 
 QTEST_MAIN(TestMovieControls)
