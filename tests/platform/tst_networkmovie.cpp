@@ -142,8 +142,8 @@ void TestNetworkMovie::droppedConnection()
     const qint64 dropAt = m_movie.size() / 2;
     TestHttpServer server({.bodies = {m_movie}, .closeAt = dropAt, .closeTimes = drops});
     auto movie = show(server.url("clip.flv"));
-    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
     if (playsOn) {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
         // Asked again from where the bytes stopped, and played past it.
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(server.requests().begin(), server.requests().end(),
                                              [](const TestHttpRequest& request) { return FromKeyframe(request); }),
@@ -152,7 +152,12 @@ void TestNetworkMovie::droppedConnection()
         QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 21, Timeout);
         QVERIFY(movie->message().isEmpty());
     } else {
+        // libmpv reads ahead: the drops may end the movie before its first
+        // frame is shown.
         QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), GivenUp);
+        const QByteArray resumed = "bytes=" + QByteArray::number(dropAt) + '-';
+        QVERIFY(std::any_of(server.requests().begin(), server.requests().end(),
+                            [&](const TestHttpRequest& request) { return request.range == resumed; }));
     }
 }
 
