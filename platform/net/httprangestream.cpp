@@ -357,12 +357,13 @@ void Start(const State& state, quint64 generation, qint64 from, bool resumed,
     QNetworkReply* reply = state->source->network()->get(request);
     reply->setReadBufferSize(ReplyBuffer);
     state->reply = reply;
-    state->listening.push_back(QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [state](const QList<QSslError>& errors) {
-                         state->tlsReason = CertificateReason(errors);
-                         state->source->setCertificateReason(state->tlsReason);
-                     }));
-    state->listening.push_back(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply, generation, hops] {
+    // Connections of our own, to be cut without Qt's.
+    const auto listen = [&state](const QMetaObject::Connection& connection) { state->listening.push_back(connection); };
+    listen(QObject::connect(reply, &QNetworkReply::sslErrors, reply, [state](const QList<QSslError>& errors) {
+        state->tlsReason = CertificateReason(errors);
+        state->source->setCertificateReason(state->tlsReason);
+    }));
+    listen(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply, generation, hops] {
         bool answered = false;
         {
             const std::lock_guard lock(state->mutex);
@@ -371,9 +372,9 @@ void Start(const State& state, quint64 generation, qint64 from, bool resumed,
         if (!answered)
             Judge(state, reply, generation, hops);
     }));
-    state->listening.push_back(QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                                                [state, reply, generation] { Pump(state, reply, generation); }));
-    state->listening.push_back(QObject::connect(reply, &QNetworkReply::finished, reply, [state, reply, generation] {
+    listen(QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                            [state, reply, generation] { Pump(state, reply, generation); }));
+    listen(QObject::connect(reply, &QNetworkReply::finished, reply, [state, reply, generation] {
         state->replyFinished = true;
         bool answered = false;
         {
