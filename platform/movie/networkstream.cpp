@@ -9,20 +9,29 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 
 namespace {
 
 constexpr const char* Protocol = "korvalo";
 
+struct KnownSource {
+    NetworkStreamSource source;
+    // Streams of the address waiting, as libmpv opens them, for the server's
+    // first answer.
+    std::set<HttpRangeStream*> opening;
+};
+
 // Never destroyed: libmpv may open a stream while a core is freed after main().
 struct Sources {
     std::mutex mutex;
     quint64 last = 0;
-    std::map<QByteArray, NetworkStreamSource> byAddress;
+    std::map<QByteArray, KnownSource> byAddress;
 };
 
 Sources& KnownSources()
@@ -154,18 +163,51 @@ void Cancel(void* cookie)
         found->second->body->cancel();
 }
 
+// Waits for the server's answer while libmpv opens the stream, before it has
+// the stream's cancel: forgetting the address cancels the wait instead.
+bool WaitForAnswer(const QByteArray& address, HttpRangeStream& body)
+{
+    Sources& sources = KnownSources();
+    {
+        const std::lock_guard lock(sources.mutex);
+        const auto found = sources.byAddress.find(address);
+        if (found == sources.byAddress.end())
+            return false;
+        found->second.opening.insert(&body);
+    }
+    const bool answered = body.waitForAnswer();
+    const std::lock_guard lock(sources.mutex);
+    if (const auto found = sources.byAddress.find(address); found != sources.byAddress.end())
+        found->second.opening.erase(&body);
+    return answered;
+}
+
 int Open(void*, char* uri, mpv_stream_cb_info* info)
 {
+    const QByteArray address(uri);
     NetworkStreamSource source;
     {
         Sources& sources = KnownSources();
         const std::lock_guard lock(sources.mutex);
-        const auto found = sources.byAddress.find(QByteArray(uri));
+        const auto found = sources.byAddress.find(address);
         if (found == sources.byAddress.end())
             return MPV_ERROR_LOADING_FAILED;
-        source = found->second;
+        source = found->second.source;
     }
     auto stream = std::make_unique<Stream>(Stream{source, source.reader->open(source.offset), 0, false});
+    // libmpv takes a stream as seekable or not once, as it opens it. A server
+    // that answers no ranges could only seek by sending the file up to the
+    // place: its stream is read straight through, as FFmpeg's own http reads
+    // it, so the demuxer never looks for the file's end and libmpv seeks
+    // within what it has read.
+    std::optional<bool> ranges = source.reader->honoursRanges();
+    if (!ranges) {
+        if (!WaitForAnswer(address, *stream->body)) {
+            stream->report();
+            return MPV_ERROR_LOADING_FAILED;
+        }
+        ranges = stream->body->honoursRanges();
+    }
     std::uintptr_t number = 0;
     {
         OpenStreams& open = LiveStreams();
@@ -175,7 +217,7 @@ int Open(void*, char* uri, mpv_stream_cb_info* info)
     }
     info->cookie = reinterpret_cast<void*>(number);
     info->read_fn = Read;
-    info->seek_fn = Seek;
+    info->seek_fn = *ranges ? Seek : nullptr;
     info->size_fn = Size;
     info->close_fn = Close;
     info->cancel_fn = Cancel;
@@ -194,7 +236,7 @@ QByteArray NetworkStreamAddress(NetworkStreamSource source)
     Sources& sources = KnownSources();
     const std::lock_guard lock(sources.mutex);
     const QByteArray address = QByteArray(Protocol) + "://" + QByteArray::number(++sources.last);
-    sources.byAddress.emplace(address, std::move(source));
+    sources.byAddress.emplace(address, KnownSource{std::move(source), {}});
     return address;
 }
 
@@ -202,5 +244,10 @@ void ForgetNetworkStream(const QByteArray& address)
 {
     Sources& sources = KnownSources();
     const std::lock_guard lock(sources.mutex);
-    sources.byAddress.erase(address);
+    const auto found = sources.byAddress.find(address);
+    if (found == sources.byAddress.end())
+        return;
+    for (HttpRangeStream* opening : found->second.opening)
+        opening->cancel();
+    sources.byAddress.erase(found);
 }

@@ -24,6 +24,7 @@ struct NetworkStreamSource {
 bool AddNetworkStreamProtocol(mpv_handle* mpv);
 
 // The address that has libmpv read `source`, known until forgotten; a stream
-// libmpv opened keeps what it reads.
+// libmpv opened keeps what it reads, one still opening is cancelled. A server
+// that answers no byte ranges gives a stream libmpv cannot seek in.
 QByteArray NetworkStreamAddress(NetworkStreamSource source);
 void ForgetNetworkStream(const QByteArray& address);

@@ -27,6 +27,11 @@ qint64 HttpRangeReader::size() const
     return m_source->size();
 }
 
+std::optional<bool> HttpRangeReader::honoursRanges() const
+{
+    return m_source->ranges();
+}
+
 std::unique_ptr<HttpRangeStream> HttpRangeReader::open(qint64 from, qint64 to) const
 {
     return std::make_unique<HttpRangeStream>(m_source, from, to);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class HttpRangeStream;
 struct HttpSource;
@@ -15,7 +16,9 @@ struct HttpSource;
 // judges the server's answers alike (the file's size may not change between
 // them). Certificates are checked against the system's store, or the file
 // SSL_CERT_FILE names; redirects are followed to http and https only, a few
-// at most; nothing is asked compressed. Copies share the address and size.
+// at most; nothing is asked compressed. Its requests share their
+// connections (a few at most, reused, closed with the reader), so any number
+// of seeks leaves none behind. Copies share the address and size.
 class HttpRangeReader {
 public:
     // A read that brings nothing for this long fails.
@@ -32,6 +35,9 @@ public:
     const QUrl& url() const;
     // The file's size as the server gave it; -1 until an answer told.
     qint64 size() const;
+    // Whether the server answers byte ranges, as its latest answer showed;
+    // none until an answer told.
+    std::optional<bool> honoursRanges() const;
 
     // The bytes from `from` up to `to` (one past the last; -1: to the end of
     // the file), asked for at once.

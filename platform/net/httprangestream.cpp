@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,8 @@ struct StreamState {
 
     // The network thread's own.
     QPointer<QNetworkReply> reply;
+    // Ours to the reply's signals; the reply has Qt's own besides.
+    std::vector<QMetaObject::Connection> listening;
     qint64 next = 0; // the file's offset of the next byte the server sends
     qint64 answerEnd = -1; // one past the last byte the answer brings; -1: unknown
     int resumes = 0;
@@ -112,12 +115,22 @@ using State = std::shared_ptr<StreamState>;
 void Start(const State& state, quint64 generation, qint64 from, bool resumed,
            const QUrl& url = QUrl(), int hops = 0);
 
+// Stops hearing the reply. Only our own connections go: cutting all of them
+// (reply->disconnect()) would cut the one by which Qt aborts the request on
+// its thread, and an aborted request would keep its connection for ever.
+void StopListening(const State& state)
+{
+    for (const QMetaObject::Connection& connection : state->listening)
+        QObject::disconnect(connection);
+    state->listening.clear();
+}
+
 void Abort(const State& state)
 {
     if (QNetworkReply* reply = state->reply) {
         // Aborting emits finished(), which is no answer; later, as this may
         // run inside one of the reply's own signals.
-        reply->disconnect();
+        StopListening(state);
         QMetaObject::invokeMethod(reply, [reply] {
             reply->abort();
             reply->deleteLater();
@@ -207,6 +220,7 @@ void Judge(const State& state, QNetworkReply* reply, quint64 generation, int hop
         Fail(state, generation, QStringLiteral("the server answered %1").arg(status));
         return;
     }
+    state->source->setRanges(ranges);
     const std::lock_guard lock(state->mutex);
     if (!Current(*state, generation))
         return;
@@ -252,7 +266,7 @@ void Pump(const State& state, QNetworkReply* reply, quint64 generation)
 void Finish(const State& state, QNetworkReply* reply, quint64 generation)
 {
     state->reply = nullptr;
-    reply->disconnect();
+    StopListening(state);
     reply->deleteLater();
     bool answered = false;
     qint64 to = -1;
@@ -340,20 +354,16 @@ void Start(const State& state, quint64 generation, qint64 from, bool resumed,
         tls.setCaCertificates(QSslCertificate::fromPath(trustStore));
         request.setSslConfiguration(tls);
     }
-    // A manager of the request's own: Qt keeps the connection of an aborted
-    // reply open, and a server's few connections would run out; the manager
-    // closes its connections when it goes, with the reply.
-    auto* network = new QNetworkAccessManager;
-    QNetworkReply* reply = network->get(request);
-    QObject::connect(reply, &QObject::destroyed, network, &QObject::deleteLater);
+    QNetworkReply* reply = state->source->network()->get(request);
     reply->setReadBufferSize(ReplyBuffer);
     state->reply = reply;
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [state](const QList<QSslError>& errors) {
-                         state->tlsReason = CertificateReason(errors);
-                         state->source->setCertificateReason(state->tlsReason);
-                     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply, generation, hops] {
+    // Connections of our own, to be cut without Qt's.
+    const auto listen = [&state](const QMetaObject::Connection& connection) { state->listening.push_back(connection); };
+    listen(QObject::connect(reply, &QNetworkReply::sslErrors, reply, [state](const QList<QSslError>& errors) {
+        state->tlsReason = CertificateReason(errors);
+        state->source->setCertificateReason(state->tlsReason);
+    }));
+    listen(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, reply, generation, hops] {
         bool answered = false;
         {
             const std::lock_guard lock(state->mutex);
@@ -361,9 +371,10 @@ void Start(const State& state, quint64 generation, qint64 from, bool resumed,
         }
         if (!answered)
             Judge(state, reply, generation, hops);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply, generation] { Pump(state, reply, generation); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [state, reply, generation] {
+    }));
+    listen(QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                            [state, reply, generation] { Pump(state, reply, generation); }));
+    listen(QObject::connect(reply, &QNetworkReply::finished, reply, [state, reply, generation] {
         state->replyFinished = true;
         bool answered = false;
         {
@@ -374,7 +385,7 @@ void Start(const State& state, quint64 generation, qint64 from, bool resumed,
             Pump(state, reply, generation);
         else
             Finish(state, reply, generation);
-    });
+    }));
 }
 
 void PostStart(const State& state, quint64 generation, qint64 from)
@@ -475,18 +486,10 @@ bool HttpRangeStream::seek(qint64 offset)
         state.position = offset;
         return true;
     }
-    if (state.answered && !state.ranges) {
-        // A server that sends only the whole file: forward by reading.
-        if (ahead < 0)
-            return false;
-        lock.unlock();
-        QByteArray scratch(64 * 1024, Qt::Uninitialized);
-        while (position() < offset) {
-            if (read(scratch.data(), std::min<qint64>(scratch.size(), offset - position())) <= 0)
-                return false;
-        }
-        return true;
-    }
+    // A server that sends only the whole file would have to send all of it
+    // up to the place: the seek fails at once, the stream left where it was.
+    if (state.answered && !state.ranges)
+        return false;
     ++state.generation;
     state.held.clear();
     state.heldStart = 0;

@@ -26,8 +26,9 @@ public:
     qint64 read(char* into, qint64 most);
     // Waits, as a read does, until the server has answered; false on failure.
     bool waitForAnswer();
-    // Reads on from `offset` of the file. Where the server answers no ranges
-    // only forward, by reading up to it; false when that cannot be done.
+    // Reads on from `offset` of the file. Where the server answers no ranges,
+    // only within what is held; false at once when it cannot be done, the
+    // stream left where it was.
     bool seek(qint64 offset);
     qint64 position() const;
     // The file's size; -1 while unknown.

@@ -1,7 +1,9 @@
 #include "platform/net/httprangereader.h"
 #include "platform/net/httprangestream.h"
+#include "platform/net/networkthread.h"
 #include "support/testhttpserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -12,6 +14,19 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(TestHttpReply)
 
 namespace {
+
+constexpr int Timeout = 15000;
+
+int Threads()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Sockets, pipes and files; each listed as a link, a socket's to nowhere.
+int Descriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
 
 // Bytes whose every range differs from its neighbours'.
 QByteArray Bytes(int size)
@@ -76,6 +91,10 @@ class TestHttpRangeReader : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
     void readsRanges_data();
     void readsRanges();
     void sameAddressForEveryRequest();
@@ -88,12 +107,38 @@ private slots:
     void stallFails_data();
     void stallFails();
     void cancelEndsReadAtOnce();
+    void holdsLittleOfAnEndlessBody_data();
     void holdsLittleOfAnEndlessBody();
     void seeksWithAndWithoutRanges();
+    void seekWithoutRangesFailsAtOnce();
     void manySeeksLeaveNoConnectionBehind();
+    void droppedRequestClosesItsConnection();
+    void finishedRequestsShareConnection();
     void appliesToHttpOnly_data();
     void appliesToHttpOnly();
+
+private:
+    int m_threads = 0;
 };
+
+void TestHttpRangeReader::initTestCase()
+{
+    // The network thread lives as long as the process: there before counting.
+    std::promise<void> started;
+    OnNetworkThread([&started] { started.set_value(); });
+    started.get_future().wait();
+}
+
+void TestHttpRangeReader::init()
+{
+    m_threads = Threads();
+}
+
+// A reader gone leaves no thread of its own behind, whatever it met.
+void TestHttpRangeReader::cleanup()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(Threads(), m_threads, Timeout);
+}
 
 void TestHttpRangeReader::readsRanges_data()
 {
@@ -264,8 +309,18 @@ void TestHttpRangeReader::stallFails()
     QFETCH(TestHttpReply, reply);
     QFETCH(int, before);
     TestHttpServer server(reply);
-    const HttpRangeReader reader(server.url("clip.flv"), 500ms);
-    const Read read = ReadRange(reader, 0);
+    // Connecting and the bytes before the stall have the reader's own
+    // patience, however loaded the machine; only the stalled read is short.
+    const HttpRangeReader reader(server.url("clip.flv"));
+    const std::unique_ptr<HttpRangeStream> stream = reader.open(0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, Timeout);
+    const Read read = OffThread([&] {
+        const QByteArray first = ReadAll(*stream, before).bytes;
+        stream->setStallTimeout(500ms);
+        Read rest = ReadAll(*stream);
+        rest.bytes.prepend(first);
+        return rest;
+    });
     QVERIFY(read.failed);
     QVERIFY2(read.failure.contains("nothing"), qPrintable(read.failure));
     QCOMPARE(read.bytes, reply.bodies.first().left(before));
@@ -292,9 +347,17 @@ void TestHttpRangeReader::cancelEndsReadAtOnce()
     QVERIFY(stream->failure().isEmpty());
 }
 
+void TestHttpRangeReader::holdsLittleOfAnEndlessBody_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("to the connection's end") << false;
+    QTest::newRow("chunked") << true;
+}
+
 void TestHttpRangeReader::holdsLittleOfAnEndlessBody()
 {
-    TestHttpServer server({.bodies = {"FLV"}, .ranges = TestHttpReply::Ranges::Ignore,
+    QFETCH(bool, chunked);
+    TestHttpServer server({.bodies = {"FLV"}, .ranges = TestHttpReply::Ranges::Ignore, .chunked = chunked,
                            .endless = TestHttpReply::Repeat(QByteArray(64 * 1024, '\0'))});
     const HttpRangeReader reader(server.url("endless.flv"));
     const std::unique_ptr<HttpRangeStream> stream = reader.open(0);
@@ -321,50 +384,127 @@ void TestHttpRangeReader::seeksWithAndWithoutRanges()
             QByteArray start, there, back;
             bool seekedThere = false, seekedBack = false, ranges = false;
         };
+        QCOMPARE(reader.honoursRanges(), std::nullopt);
         const Seen seen = OffThread([&] {
             Seen seen;
             seen.start = ReadAll(*stream, 10).bytes;
             seen.seekedThere = stream->seek(3000000);
             seen.there = ReadAll(*stream, 10).bytes;
-            seen.seekedBack = stream->seek(1000);
+            seen.seekedBack = stream->seek(5);
             if (seen.seekedBack)
                 seen.back = ReadAll(*stream, 10).bytes;
             seen.ranges = stream->honoursRanges();
             return seen;
         });
         QCOMPARE(seen.start, file.left(10));
-        QVERIFY(seen.seekedThere);
-        QCOMPARE(seen.there, file.mid(3000000, 10));
-        // Back: a new request where ranges are honoured; impossible where not.
+        // Where ranges are not honoured, seeks fail and the stream reads on
+        // from where it was.
+        QCOMPARE(seen.seekedThere, honoured);
+        QCOMPARE(seen.there, file.mid(honoured ? 3000000 : 10, 10));
         QCOMPARE(seen.seekedBack, honoured);
-        QCOMPARE(seen.back, honoured ? file.mid(1000, 10) : QByteArray());
+        QCOMPARE(seen.back, honoured ? file.mid(5, 10) : QByteArray());
         QCOMPARE(seen.ranges, honoured);
+        QCOMPARE(reader.honoursRanges(), std::optional<bool>(honoured));
         QCOMPARE(server.requests().size(), honoured ? 3 : 1);
     }
 }
 
+// A server that answers no ranges would have to send the whole file up to
+// the place sought: the seek fails at once, rather than read all that.
+void TestHttpRangeReader::seekWithoutRangesFailsAtOnce()
+{
+    TestHttpServer server({.bodies = {"FLV"}, .ranges = TestHttpReply::Ranges::Ignore,
+                           .endless = TestHttpReply::Repeat(QByteArray(64 * 1024, '\0'))});
+    const HttpRangeReader reader(server.url("endless.flv"));
+    const std::unique_ptr<HttpRangeStream> stream = reader.open(0);
+    struct Seen {
+        QByteArray start, after;
+        bool seeked = true;
+    };
+    const Seen seen = OffThread([&] {
+        Seen seen;
+        seen.start = ReadAll(*stream, 3).bytes;
+        seen.seeked = stream->seek(400 * 1024 * 1024);
+        seen.after = ReadAll(*stream, 5).bytes;
+        return seen;
+    });
+    QCOMPARE(seen.start, QByteArray("FLV"));
+    QVERIFY(!seen.seeked);
+    QCOMPARE(seen.after, QByteArray(5, '\0'));
+    QCOMPARE(stream->position(), 8);
+    QVERIFY2(server.bodyBytesSent() < 24 * 1024 * 1024, qPrintable(QString::number(server.bodyBytesSent())));
+    QCOMPARE(server.requests().size(), 1);
+}
+
 // Each seek drops the request before it: dropped requests must not hold
-// connections, or a client's few per server run out.
+// connections, or a client's few per server run out, nor threads or
+// descriptors, or the process's run out.
 void TestHttpRangeReader::manySeeksLeaveNoConnectionBehind()
 {
     const QByteArray file = Bytes(8000000);
     TestHttpServer server({.bodies = {file}});
-    const HttpRangeReader reader(server.url("clip.flv"), 3s);
-    const std::unique_ptr<HttpRangeStream> stream = reader.open(0);
-    const QList<QByteArray> seen = OffThread([&] {
-        QList<QByteArray> seen;
-        for (int i = 0; i < 20; ++i) {
-            const qint64 offset = (i % 2 ? 6000000 : 2000000) + i * 1000;
-            stream->seek(offset);
-            seen.append(ReadAll(*stream, 10).bytes);
+    const int threads = Threads();
+    const int descriptors = Descriptors();
+    {
+        const HttpRangeReader reader(server.url("clip.flv"), 3s);
+        std::unique_ptr<HttpRangeStream> stream = reader.open(0);
+        const QList<QByteArray> seen = OffThread([&] {
+            QList<QByteArray> seen;
+            for (int i = 0; i < 20; ++i) {
+                const qint64 offset = (i % 2 ? 6000000 : 2000000) + i * 1000;
+                stream->seek(offset);
+                seen.append(ReadAll(*stream, 10).bytes);
+            }
+            return seen;
+        });
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(seen.at(i), file.mid((i % 2 ? 6000000 : 2000000) + i * 1000, 10));
+        // One request per seek (the first read's may be overtaken by the first seek).
+        QVERIFY2(server.requests().size() >= 20 && server.requests().size() <= 21,
+                 qPrintable(QString::number(server.requests().size())));
+        // The request being read holds one; the first request, dropped
+        // before it was sent, may leave one idle for the next.
+        QTRY_VERIFY2_WITH_TIMEOUT(server.openConnections() <= 2, qPrintable(QString::number(server.openConnections())),
+                                  Timeout);
+        QVERIFY(Threads() <= threads + 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Threads(), threads, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(Descriptors(), descriptors, Timeout);
+}
+
+// A request dropped in the middle of its answer cannot hand its connection
+// on: it is closed at once, not when the reader goes.
+void TestHttpRangeReader::droppedRequestClosesItsConnection()
+{
+    const QByteArray file = Bytes(8000000);
+    TestHttpServer server({.bodies = {file}});
+    const HttpRangeReader reader(server.url("clip.flv"));
+    std::unique_ptr<HttpRangeStream> stream = reader.open(1000);
+    QCOMPARE(OffThread([&] { return ReadAll(*stream, 10).bytes; }), file.mid(1000, 10));
+    QCOMPARE(server.openConnections(), 1);
+    stream.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, Timeout);
+    QCOMPARE(server.connections(), 1);
+}
+
+// Requests read to their end hand their connection to the next one; the
+// reader gone, it is closed.
+void TestHttpRangeReader::finishedRequestsShareConnection()
+{
+    const QByteArray file = Bytes(100000);
+    TestHttpServer server({.bodies = {file}});
+    {
+        const HttpRangeReader reader(server.url("clip.flv"));
+        for (int i = 0; i < 10; ++i) {
+            const Read read = ReadRange(reader, i * 5000, i * 5000 + 1000);
+            QVERIFY2(!read.failed, qPrintable(read.failure));
+            QCOMPARE(read.bytes, file.mid(i * 5000, 1000));
         }
-        return seen;
-    });
-    for (int i = 0; i < 20; ++i)
-        QCOMPARE(seen.at(i), file.mid((i % 2 ? 6000000 : 2000000) + i * 1000, 10));
-    // One request per seek (the first read's may be overtaken by the first seek).
-    QVERIFY2(server.requests().size() >= 20 && server.requests().size() <= 21,
-             qPrintable(QString::number(server.requests().size())));
+        QCOMPARE(server.requests().size(), 10);
+        QCOMPARE(server.connections(), 1);
+        QCOMPARE(server.openConnections(), 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, Timeout);
 }
 
 void TestHttpRangeReader::appliesToHttpOnly_data()

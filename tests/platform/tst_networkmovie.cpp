@@ -1,3 +1,4 @@
+#include "platform/movie/movieteardown.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/scopedvariable.h"
@@ -32,6 +33,17 @@ bool FromKeyframe(const TestHttpRequest& request)
     return pattern.match(QString::fromLatin1(request.range)).hasMatch();
 }
 
+// The movie as a live recorder leaves it: no length in its header
+// (onMetaData's duration 0), so a player that can seek looks for the last tag.
+QByteArray WithoutDuration(QByteArray flv)
+{
+    static const QByteArray key("\x00\x08" "duration" "\x00", 11);
+    const qsizetype at = flv.indexOf(key);
+    if (at >= 0)
+        flv.replace(at + key.size(), 8, QByteArray(8, '\0'));
+    return flv;
+}
+
 } // namespace
 
 // Network movies as the person watching meets them, through Korvalo's own
@@ -49,6 +61,9 @@ private slots:
     void droppedConnection_data();
     void droppedConnection();
     void redirectedMovieSeeksFromKeyframe();
+    void serverWithoutRangesPlays_data();
+    void serverWithoutRangesPlays();
+    void closedBeforeServerAnswersEndsPromptly();
 
 private:
     std::unique_ptr<MovieWidget> show(const QString& source);
@@ -127,8 +142,8 @@ void TestNetworkMovie::droppedConnection()
     const qint64 dropAt = m_movie.size() / 2;
     TestHttpServer server({.bodies = {m_movie}, .closeAt = dropAt, .closeTimes = drops});
     auto movie = show(server.url("clip.flv"));
-    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
     if (playsOn) {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
         // Asked again from where the bytes stopped, and played past it.
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(server.requests().begin(), server.requests().end(),
                                              [](const TestHttpRequest& request) { return FromKeyframe(request); }),
@@ -137,7 +152,12 @@ void TestNetworkMovie::droppedConnection()
         QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 21, Timeout);
         QVERIFY(movie->message().isEmpty());
     } else {
+        // libmpv reads ahead: the drops may end the movie before its first
+        // frame is shown.
         QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), GivenUp);
+        const QByteArray resumed = "bytes=" + QByteArray::number(dropAt) + '-';
+        QVERIFY(std::any_of(server.requests().begin(), server.requests().end(),
+                            [&](const TestHttpRequest& request) { return request.range == resumed; }));
     }
 }
 
@@ -164,6 +184,62 @@ void TestNetworkMovie::redirectedMovieSeeksFromKeyframe()
         return request.path() == "/clip.flv" && FromKeyframe(request);
     }));
     QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestNetworkMovie::serverWithoutRangesPlays_data()
+{
+    QTest::addColumn<TestHttpReply>("reply");
+    QTest::addColumn<bool>("durationInHeader");
+    const TestHttpReply whole{.ranges = TestHttpReply::Ranges::Ignore};
+    TestHttpReply toTheClose = whole;
+    toTheClose.contentLength = false;
+    TestHttpReply chunked = whole;
+    chunked.chunked = true;
+    for (const bool duration : {true, false}) {
+        const char* header = duration ? "length in the header" : "no length in the header";
+        QTest::addRow("with Content-Length, %s", header) << whole << duration;
+        QTest::addRow("to the connection's end, %s", header) << toTheClose << duration;
+        QTest::addRow("chunked, %s", header) << chunked << duration;
+    }
+}
+
+// A server that answers every request with the whole file (Python's
+// http.server): the movie plays from the first try with its true length, and
+// seeks within what was read, never asking for the file from elsewhere.
+void TestNetworkMovie::serverWithoutRangesPlays()
+{
+    QFETCH(TestHttpReply, reply);
+    QFETCH(bool, durationInHeader);
+    reply.bodies = {durationInHeader ? m_movie : WithoutDuration(m_movie)};
+    QVERIFY(reply.bodies.first() != m_movie || durationInHeader);
+    TestHttpServer server(reply);
+    auto movie = show(server.url("clip.flv"));
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(movie->duration() - 30) < 1, qPrintable(QString::number(movie->duration())), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    movie->seek(20);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 21 || !movie->message().isEmpty(), Timeout);
+    QVERIFY2(movie->message().isEmpty(), qPrintable(movie->message()));
+    QVERIFY2(movie->position() < 25, qPrintable(QString::number(movie->position())));
+    QVERIFY2(qAbs(movie->duration() - 30) < 1, qPrintable(QString::number(movie->duration())));
+    // The movie's read, and perhaps the keyframe search's look at the header.
+    QVERIFY2(server.requests().size() <= 2, qPrintable(QString::number(server.requests().size())));
+    for (const TestHttpRequest& request : server.requests())
+        QVERIFY2(request.range.startsWith("bytes=0-"), request.range.constData());
+}
+
+// libmpv waits, as it opens the movie, for the server's first answer, which
+// a server that hangs never gives: the movie closed, the wait ends with it,
+// not with the reader's 15 s.
+void TestNetworkMovie::closedBeforeServerAnswersEndsPromptly()
+{
+    TestHttpServer server({.silent = true});
+    auto movie = show(server.url("clip.flv"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, Timeout);
+    QElapsedTimer clock;
+    clock.start();
+    movie.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(TeardownsRunning(), 0, GivenUp);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestNetworkMovie)

@@ -144,6 +144,7 @@ public:
     // At the limit the connection is closed rather than held.
     bool dropAtLimit = false;
     bool close = false;
+    bool chunked = false;
     QTimer* drip = nullptr;
     int dripBytes = 0;
 };
@@ -187,7 +188,9 @@ void TestHttpServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         ++m_connections;
+        ++m_openConnections;
         auto* connection = new Connection(socket);
+        connect(socket, &QTcpSocket::disconnected, this, [this] { --m_openConnections; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, connection, [this, connection] {
             connection->input += connection->socket->readAll();
@@ -273,7 +276,7 @@ void TestHttpServer::answer(Connection* connection, const TestHttpRequest& reque
         }
     }
 
-    const bool sized = reply.contentLength && !reply.endless;
+    const bool sized = reply.contentLength && !reply.endless && !reply.chunked;
     const bool closeAsked = !reply.keepAlive || request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
     if (!reply.contentType.isEmpty())
@@ -286,6 +289,8 @@ void TestHttpServer::answer(Connection* connection, const TestHttpRequest& reque
         head += "Content-Range: " + contentRange + "\r\n";
     if (sized)
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (reply.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
     if (closeAsked)
         head += "Connection: close\r\n";
     for (const auto& [name, value] : reply.headers)
@@ -310,8 +315,9 @@ void TestHttpServer::answer(Connection* connection, const TestHttpRequest& reque
         connection->limit = reply.closeEvery;
         connection->dropAtLimit = true;
     }
-    // Without a length, only the end of the connection ends the body.
-    connection->close = closeAsked || (!sized && !headOnly);
+    // Without a length or chunks, only the end of the connection ends the body.
+    connection->chunked = reply.chunked && !headOnly;
+    connection->close = closeAsked || (!sized && !connection->chunked && !headOnly);
     connection->dripBytes = headOnly ? 0 : reply.dripBytes;
     if (connection->dripBytes > 0) {
         connection->drip = new QTimer(connection);
@@ -337,7 +343,10 @@ void TestHttpServer::send(Connection* connection, qint64 most)
         const QByteArray piece = connection->take(drip ? most : qMin(most, Piece));
         if (piece.isEmpty())
             break;
-        socket->write(piece);
+        if (connection->chunked)
+            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        else
+            socket->write(piece);
         m_bodyBytesSent += piece.size();
         if (drip)
             break;
@@ -347,6 +356,8 @@ void TestHttpServer::send(Connection* connection, qint64 most)
         if (connection->dropAtLimit)
             socket->disconnectFromHost();
     } else if (connection->bodyOut()) {
+        if (connection->chunked)
+            socket->write("0\r\n\r\n");
         if (connection->drip) {
             // Its own timeout may be what runs now.
             connection->drip->stop();

@@ -41,6 +41,9 @@ struct TestHttpReply {
     QByteArray contentRange = {};
     // false: no Content-Length; the body ends with the connection.
     bool contentLength = true;
+    // Transfer-Encoding: chunked, no Content-Length: each piece sent is a
+    // chunk, and the last (empty) chunk ends the body, the connection kept.
+    bool chunked = false;
     // false: "Connection: close", closed once the body is out.
     bool keepAlive = true;
     // Reads the request and never answers, holding the connection.
@@ -64,7 +67,8 @@ struct TestHttpReply {
     int dripBytes = 0;
     int dripMs = 1000;
     // Set: after the body, chunk(0), chunk(1), ... (never empty) for ever, as
-    // fast as the client reads; no Content-Length, ranges ignored.
+    // fast as the client reads; no Content-Length, ranges ignored. With
+    // chunked, an endless chunked body.
     std::function<QByteArray(qint64 round)> endless = {};
 
     // For endless: the same chunk again and again.
@@ -106,7 +110,10 @@ public:
     void close() { m_server.close(); }
 
     const QList<TestHttpRequest>& requests() const { return m_requests; }
+    // Connections accepted so far.
     int connections() const { return m_connections; }
+    // Connections open now: accepted and not yet closed by either side.
+    int openConnections() const { return m_openConnections; }
     // Body bytes handed to the sockets, endless chunks included.
     qint64 bodyBytesSent() const { return m_bodyBytesSent; }
 
@@ -133,5 +140,6 @@ private:
     QMap<QByteArray, Route> m_routes; // by path; "" is the server's own
     QList<TestHttpRequest> m_requests;
     int m_connections = 0;
+    int m_openConnections = 0;
     qint64 m_bodyBytesSent = 0;
 };

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +57,9 @@ private slots:
     void closedPortRefuses();
     void closesAtOffset();
     void closesEvery();
+    void chunkedOnTheWire_data();
+    void chunkedOnTheWire();
+    void countsOpenConnections();
 
 private:
     std::unique_ptr<QNetworkReply> fetch(const QString& url, const QByteArray& range = {},
@@ -214,6 +218,8 @@ void TestTestHttpServer::stallsAndStreams_data()
         << body.left(12) << Ending::Holds << 0;
     QTest::newRow("drip 10 bytes every 40 ms") << TestHttpReply{.bodies = {body.left(50)}, .dripBytes = 10, .dripMs = 40}
                                                << body.left(50) << Ending::Finishes << 4 * 40;
+    QTest::newRow("drip of one byte a second") << TestHttpReply{.bodies = {body.left(3)}, .dripBytes = 1}
+                                               << body.left(3) << Ending::Finishes << 2 * 1000;
     QTest::newRow("drip, then hang") << TestHttpReply{.bodies = {body}, .hangAfter = 25, .dripBytes = 10, .dripMs = 20}
                                      << body.left(25) << Ending::Holds << 2 * 20;
     QTest::newRow("endless zeros") << TestHttpReply{.bodies = {"FLV"}, .endless = TestHttpReply::Repeat(QByteArray(1000, '\0'))}
@@ -222,6 +228,11 @@ void TestTestHttpServer::stallsAndStreams_data()
         return QByteArray::number(round) + ',' + QByteArray(16 * 1024, ' ');
     }} << "0," + QByteArray(16 * 1024, ' ') + "1," + QByteArray(16 * 1024, ' ') + "2,"
                                     << Ending::Flows << 0;
+    QTest::newRow("endless chunked")
+        << TestHttpReply{.bodies = {"FLV"}, .chunked = true, .endless = TestHttpReply::Repeat(QByteArray(1000, '\0'))}
+        << "FLV" + QByteArray(5000, '\0') << Ending::Flows << 0;
+    QTest::newRow("chunked, then hang") << TestHttpReply{.bodies = {body}, .chunked = true, .hangAfter = 30}
+                                        << body.left(30) << Ending::Holds << 0;
 }
 
 void TestTestHttpServer::stallsAndStreams()
@@ -270,6 +281,7 @@ void TestTestHttpServer::stallsAndStreams()
     }
     QVERIFY2(clock.elapsed() >= slowestMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(answer->rawHeader("Transfer-Encoding"), reply.chunked ? QByteArray("chunked") : QByteArray());
 }
 
 void TestTestHttpServer::silentServerNeverAnswers()
@@ -407,6 +419,87 @@ void TestTestHttpServer::closesEvery()
     QTRY_VERIFY_WITH_TIMEOUT(whole->isFinished(), Timeout);
     QCOMPARE(whole->error(), QNetworkReply::NoError);
     QCOMPARE(whole->readAll(), body.mid(10));
+}
+
+void TestTestHttpServer::chunkedOnTheWire_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("dripBytes");
+    QTest::addColumn<int>("chunks");
+    // In pieces of at most 64 KB.
+    QTest::newRow("long") << Bytes(200000) << 0 << 4;
+    QTest::newRow("dripped") << Bytes(25) << 10 << 3;
+    QTest::newRow("empty") << QByteArray() << 0 << 0;
+}
+
+// Read raw, as Qt's client would hide a wrong frame: a size line in hex, the
+// bytes, CRLF, and the empty chunk at the end, the connection kept for the next
+// request.
+void TestTestHttpServer::chunkedOnTheWire()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, dripBytes);
+    QFETCH(int, chunks);
+    TestHttpServer server({.bodies = {body}, .chunked = true, .dripBytes = dripBytes, .dripMs = 20});
+    QTcpSocket socket;
+    QByteArray wire;
+    connect(&socket, &QTcpSocket::readyRead, this, [&] { wire += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    for (int request = 0; request < 2; ++request) {
+        wire.clear();
+        socket.write("GET /clip.flv HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(wire.contains("\r\n0\r\n\r\n"), Timeout);
+        const qsizetype headEnd = wire.indexOf("\r\n\r\n");
+        const QByteArray head = wire.left(headEnd).toLower();
+        QVERIFY(head.startsWith("http/1.1 200 "));
+        QVERIFY(head.contains("\r\ntransfer-encoding: chunked"));
+        QVERIFY(!head.contains("content-length"));
+        QByteArray decoded;
+        int seen = 0;
+        for (qsizetype at = headEnd + 4;;) {
+            const qsizetype lineEnd = wire.indexOf("\r\n", at);
+            QVERIFY(lineEnd > at);
+            bool hex = false;
+            const qsizetype size = wire.mid(at, lineEnd - at).toLongLong(&hex, 16);
+            QVERIFY(hex);
+            at = lineEnd + 2;
+            if (size == 0) {
+                QCOMPARE(wire.mid(at), QByteArray("\r\n"));
+                break;
+            }
+            decoded += wire.mid(at, size);
+            QCOMPARE(wire.mid(at + size, 2), QByteArray("\r\n"));
+            at += size + 2;
+            ++seen;
+        }
+        QCOMPARE(decoded, body);
+        QVERIFY2(seen >= chunks, qPrintable(QString::number(seen)));
+    }
+    QCOMPARE(server.connections(), 1);
+}
+
+// Open connections as the server sees them: one closed by the client or by
+// the server is no longer counted, those accepted still are.
+void TestTestHttpServer::countsOpenConnections()
+{
+    TestHttpServer server({.bodies = {Bytes(100)}});
+    server.route("close.flv", {.bodies = {Bytes(100)}, .keepAlive = false});
+    QCOMPARE(server.openConnections(), 0);
+    QTcpSocket first;
+    QTcpSocket second;
+    first.connectToHost(QHostAddress::LocalHost, server.port());
+    second.connectToHost(QHostAddress::LocalHost, server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 2, Timeout);
+    first.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 1, Timeout);
+    // Answered with "Connection: close", the server ends it.
+    second.write("GET /close.flv HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, Timeout);
+    QCOMPARE(server.connections(), 2);
+    // Kept alive, a finished answer's connection stays open.
+    std::unique_ptr<QNetworkReply> answer = fetch(server.url("clip.flv"));
+    QTRY_VERIFY_WITH_TIMEOUT(answer->isFinished(), Timeout);
+    QCOMPARE(server.openConnections(), 1);
 }
 
 QTEST_MAIN(TestTestHttpServer)
