@@ -11,6 +11,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <utility>
@@ -158,18 +159,41 @@ void PrepareSpareCore(const QString& location, MovieContainer container)
     spare.container = container;
 }
 
-MovieCore TakeMovieCore(const QString& location, MovieContainer container)
+void TakeMovieCore(const QString& location, MovieContainer container, std::function<void(MovieCore)> ready)
 {
-    MovieCore spare;
+    std::future<MovieCore> earlier;
     {
-        Spare& shared = TheSpare();
-        const std::lock_guard lock(shared.mutex);
-        if (shared.core.valid())
-            spare = shared.core.get();
-        shared.location.clear();
+        Spare& spare = TheSpare();
+        const std::lock_guard lock(spare.mutex);
+        earlier = std::move(spare.core);
+        spare.location.clear();
     }
-    if (spare.loaded.isEmpty() || (spare.loaded == location && spare.container == container))
-        return spare.mpv ? std::move(spare) : CreateCore();
-    FreeInBackground(spare.mpv, std::move(spare.renderer));
-    return CreateCore();
+    const auto fits = [location, container](const MovieCore& core) {
+        return core.mpv && (core.loaded.isEmpty() || (core.loaded == location && core.container == container));
+    };
+    if (earlier.valid() && earlier.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        MovieCore core = earlier.get();
+        if (fits(core)) {
+            ready(std::move(core));
+            return;
+        }
+        FreeCoreInBackground(std::move(core));
+    }
+    // The future is let go of on that thread: the last one of std::async waits for its core.
+    RunInBackground([earlier = std::make_shared<std::future<MovieCore>>(std::move(earlier)), fits, ready]() {
+        MovieCore core;
+        if (earlier->valid())
+            core = earlier->get();
+        if (!fits(core)) {
+            FreeCoreInBackground(std::move(core));
+            core = CreateCore();
+        }
+        ready(std::move(core));
+    });
+}
+
+void FreeCoreInBackground(MovieCore core)
+{
+    if (core.mpv || core.renderer)
+        FreeInBackground(core.mpv, std::move(core.renderer));
 }

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -39,6 +41,14 @@ enum Observed : std::uint64_t {
 
 } // namespace
 
+// Shared with the thread that makes the core: the core waits here for the
+// player, which may be gone by then, and is freed if so.
+struct MoviePlayer::CoreHandover {
+    std::mutex mutex;
+    MoviePlayer* player;
+    std::optional<MovieCore> core;
+};
+
 void MoviePlayer::prepareLibmpv(const QString& location)
 {
     // Only local files are opened ahead: an address is read through the reader
@@ -54,14 +64,26 @@ void MoviePlayer::prepareLibmpv(const QString& location)
 MoviePlayer::MoviePlayer(const QString& location, bool autoStart, SoundLevel* sound, QObject* parent)
     : QObject(parent)
     , m_location(location)
-    , m_autoStart(autoStart)
+    , m_container(MovieContainer::Refused)
     , m_sound(sound)
     , m_paused(!autoStart)
+    , m_muted(sound && sound->isMuted())
+    , m_volume(sound ? sound->volume() : 100)
 {
 }
 
 MoviePlayer::~MoviePlayer()
 {
+    if (m_handover) {
+        std::optional<MovieCore> waiting;
+        {
+            const std::lock_guard lock(m_handover->mutex);
+            m_handover->player = nullptr;
+            waiting.swap(m_handover->core);
+        }
+        if (waiting)
+            FreeCoreInBackground(std::move(*waiting));
+    }
     if (m_readerFailures)
         m_readerFailures->close();
     ForgetNetworkStream(m_sourceAddress);
@@ -78,8 +100,8 @@ MoviePlayer::~MoviePlayer()
 
 void MoviePlayer::start()
 {
-    const MovieContainer container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
-    if (container == MovieContainer::Refused) {
+    m_container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
+    if (m_container == MovieContainer::Refused) {
         fail();
         return;
     }
@@ -91,8 +113,40 @@ void MoviePlayer::start()
             QMetaObject::invokeMethod(this, [this, shownReason] { networkFailed(shownReason); }, Qt::QueuedConnection);
         });
     }
+    QTimer::singleShot(NothingPlayedTimeout, this, [this] {
+        if (!shownOrHeard() && m_message.isEmpty())
+            fail();
+    });
 
-    MovieCore core = TakeMovieCore(m_location, container);
+    m_handover = std::make_shared<CoreHandover>();
+    m_handover->player = this;
+    TakeMovieCore(m_location, m_container, [handover = m_handover](MovieCore core) {
+        std::unique_lock lock(handover->mutex);
+        if (!handover->player) {
+            lock.unlock();
+            FreeCoreInBackground(std::move(core));
+            return;
+        }
+        handover->core = std::move(core);
+        QMetaObject::invokeMethod(handover->player, &MoviePlayer::takeCore, Qt::QueuedConnection);
+    });
+}
+
+void MoviePlayer::takeCore()
+{
+    MovieCore core;
+    {
+        const std::lock_guard lock(m_handover->mutex);
+        if (!m_handover->core)
+            return;
+        core = std::move(*m_handover->core);
+        m_handover->core.reset();
+    }
+    // Given up on while libmpv started.
+    if (!m_message.isEmpty()) {
+        FreeCoreInBackground(std::move(core));
+        return;
+    }
     m_mpv = core.mpv;
     if (!core.renderer) {
         fail();
@@ -103,13 +157,15 @@ void MoviePlayer::start()
     // The core may have been made before its source was known; the container
     // read is set now, before anything is loaded.
     if (!loaded)
-        SetContainerOptions(m_mpv, container);
+        SetContainerOptions(m_mpv, m_container);
     observeProperties();
     // Errors only, read for the reason a source failed.
     mpv_request_log_messages(m_mpv, "error");
     mpv_set_wakeup_callback(m_mpv, &MoviePlayer::onWakeup, this);
 
     m_renderer = std::move(core.renderer);
+    if (m_presenter)
+        m_renderer->setPresenter(m_presenter);
     m_renderer->attach([this] {
         // On the render thread: only queue the taking for the user-interface thread.
         if (!m_frameQueued.exchange(true))
@@ -118,12 +174,11 @@ void MoviePlayer::start()
     if (m_targetSize.isValid())
         m_renderer->setTargetSize(m_targetSize, m_targetRatio);
 
-    if (m_sound) {
-        const QByteArray volume = QByteArray::number(m_sound->volume());
-        command({"set", "volume", volume.constData()});
-        command({"set", "mute", m_sound->isMuted() ? "yes" : "no"});
-    }
-    if (m_autoStart)
+    // What the user set while libmpv started, or the kept sound level.
+    const QByteArray volume = QByteArray::number(m_volume);
+    command({"set", "volume", volume.constData()});
+    command({"set", "mute", m_muted ? "yes" : "no"});
+    if (!m_paused)
         command({"set", "pause", "no"});
     if (m_reader && AddNetworkStreamProtocol(m_mpv))
         m_sourceAddress = NetworkStreamAddress({m_reader, {}, 0, m_readerFailures});
@@ -131,10 +186,6 @@ void MoviePlayer::start()
         onWakeup(this);
     else
         loadFile(sourceAddress(), {});
-    QTimer::singleShot(NothingPlayedTimeout, this, [this] {
-        if (!shownOrHeard() && m_message.isEmpty())
-            fail();
-    });
 }
 
 void MoviePlayer::observeProperties()
@@ -380,37 +431,50 @@ void MoviePlayer::command(std::initializer_list<const char*> arguments)
 
 void MoviePlayer::togglePause()
 {
-    if (m_mpv && m_message.isEmpty())
+    if (!m_message.isEmpty())
+        return;
+    if (m_mpv)
         command({"cycle", "pause"});
+    else
+        setPaused(!m_paused);
 }
 
 void MoviePlayer::setPaused(bool paused)
 {
-    if (m_mpv && m_message.isEmpty())
+    if (!m_message.isEmpty())
+        return;
+    if (m_mpv) {
         command({"set", "pause", paused ? "yes" : "no"});
+    } else if (paused != m_paused) {
+        // Given to libmpv once it is up.
+        m_paused = paused;
+        emit pausedChanged(paused);
+    }
 }
 
 void MoviePlayer::toggleMute()
 {
-    if (!m_mpv || !m_message.isEmpty())
+    if (!m_message.isEmpty())
         return;
     // Set rather than cycled, so the kept mute is the one libmpv gets; taken
     // at once, so a second click before libmpv answers unmutes again.
     m_muted = !m_muted;
     emit mutedChanged(m_muted);
-    command({"set", "mute", m_muted ? "yes" : "no"});
+    if (m_mpv)
+        command({"set", "mute", m_muted ? "yes" : "no"});
     if (m_sound)
         m_sound->set(m_volume, m_muted);
 }
 
 void MoviePlayer::setVolume(int percent)
 {
-    if (!m_mpv || !m_message.isEmpty())
+    if (!m_message.isEmpty())
         return;
     m_volume = std::clamp(percent, 0, 100);
     emit volumeChanged(m_volume);
     double volume = m_volume;
-    mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
+    if (m_mpv)
+        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
     if (m_sound)
         m_sound->set(m_volume, m_muted);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/flv/keyframeseek.h"
+#include "platform/movie/moviecontainer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class FlvKeyframeFinder;
+class FramePresenter;
 class HttpRangeReader;
 class NetworkFailureRelay;
 class SoundLevel;
@@ -26,9 +28,11 @@ struct mpv_handle;
 // A movie played by libmpv, without any window: owns the core, follows its
 // events into the state below, and decides when the movie cannot be played.
 // Frames are rendered on a thread of the renderer's own; whoever shows them
-// draws renderer() when frameReady() says. libmpv starts only where numbers
-// are written the C way: the program sets LC_NUMERIC to "C" once, before any
-// movie.
+// draws renderer() when frameReady() says. libmpv is started off the
+// user-interface thread, and the movie goes on once it is up; what the user
+// asks before then (pause, volume, mute) is kept for it. libmpv starts only
+// where numbers are written the C way: the program sets LC_NUMERIC to "C"
+// once, before any movie.
 class MoviePlayer : public QObject {
     Q_OBJECT
 
@@ -45,7 +49,11 @@ public:
     // that location to take over; nothing is shown or heard before it does.
     static void prepareLibmpv(const QString& location = QString());
 
-    // Loads the location; what goes wrong from here on is reported by failed().
+    // Frames are also handed to presenter, which may put them on the screen
+    // itself. Before start().
+    void setFramePresenter(std::shared_ptr<FramePresenter> presenter) { m_presenter = std::move(presenter); }
+    // Loads the location once libmpv is up; what goes wrong from here on is
+    // reported by failed().
     void start();
 
     // The text shown in place of the picture when the movie cannot be played;
@@ -67,7 +75,7 @@ public:
     int framesRendered() const { return m_framesRendered; }
     // Frames libmpv dropped because they were late, when shown or when decoded.
     int framesDropped() const { return m_droppedByOutput + m_droppedByDecoder; }
-    // Null when no core could be made.
+    // Null until libmpv is up, and when no core could be made.
     MovieRenderer* renderer() const { return m_renderer.get(); }
     // The picture's size in device pixels; the shown frame is rendered again at it.
     void setTargetSize(QSize pixels, qreal devicePixelRatio);
@@ -95,7 +103,10 @@ signals:
     void frameReady();
 
 private:
+    struct CoreHandover;
+
     static void onWakeup(void* context);
+    void takeCore();
 
     void observeProperties();
     void handleEvents();
@@ -112,10 +123,13 @@ private:
     void command(std::initializer_list<const char*> arguments);
 
     QString m_location;
-    bool m_autoStart;
+    MovieContainer m_container;
     QPointer<SoundLevel> m_sound;
+    // Where the core made off this thread waits for the player.
+    std::shared_ptr<CoreHandover> m_handover;
     mpv_handle* m_mpv = nullptr;
     std::unique_ptr<MovieRenderer> m_renderer;
+    std::shared_ptr<FramePresenter> m_presenter;
     std::atomic<bool> m_eventsQueued = false;
     std::atomic<bool> m_frameQueued = false;
     QSize m_targetSize;
@@ -126,8 +140,8 @@ private:
     double m_position = 0;
     double m_duration = 0;
     bool m_paused;
-    bool m_muted = false;
-    int m_volume = 100;
+    bool m_muted;
+    int m_volume;
     bool m_atEnd = false;
     bool m_seekAsked = false;
     // libmpv opened a picture or a sound output: something was shown or heard.

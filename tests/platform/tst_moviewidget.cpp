@@ -17,11 +17,15 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-
+#include <dlfcn.h>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -83,7 +87,86 @@ double ProcessorSeconds()
 // may start.
 const QByteArray FlvHeader("FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00", 13);
 
+// libmpv's start-up held back while a test keeps this shut, as a slow sound
+// server or a loaded machine holds it up. A start-up waits at most a few
+// seconds, so a movie that waits for libmpv on the test's thread cannot hang
+// the test; it is then counted as let through.
+class StartGate {
+public:
+    void shut()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_shut = true;
+        m_waiting = m_letThrough = 0;
+        m_ranOnTestThread = false;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_shut = false;
+        }
+        m_opened.notify_all();
+    }
+    int waiting()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+    int letThrough()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_letThrough;
+    }
+    bool ranOnTestThread()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_ranOnTestThread;
+    }
+
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_shut)
+            return;
+        m_ranOnTestThread = m_ranOnTestThread || std::this_thread::get_id() == m_testThread;
+        ++m_waiting;
+        if (!m_opened.wait_for(lock, std::chrono::seconds(5), [this] { return !m_shut; }))
+            ++m_letThrough;
+        --m_waiting;
+    }
+
+private:
+    // Made before main(), on the thread the tests run on.
+    const std::thread::id m_testThread = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_shut = false;
+    int m_waiting = 0;
+    int m_letThrough = 0;
+    bool m_ranOnTestThread = false;
+};
+
+StartGate TheStartGate;
+
+// Shuts the gate for a test's length.
+class ShutStartGate {
+public:
+    ShutStartGate() { TheStartGate.shut(); }
+    ~ShutStartGate() { TheStartGate.open(); }
+};
+
 } // namespace
+
+// Every libmpv start-up of this test passes the gate: defined here, it stands
+// in for libmpv's own, which it then calls.
+extern "C" int mpv_initialize(mpv_handle* mpv)
+{
+    using Initialize = int (*)(mpv_handle*);
+    static const auto initialize = reinterpret_cast<Initialize>(dlsym(RTLD_NEXT, "mpv_initialize"));
+    TheStartGate.pass();
+    return initialize(mpv);
+}
 
 class TestMovieWidget : public QObject {
     Q_OBJECT
@@ -108,6 +191,8 @@ private slots:
     void resizedPictureIsLetterboxedAgain_data();
     void resizedPictureIsLetterboxedAgain();
     void framesKeepComingWhileTheInterfaceIsBusy();
+    void slowLibmpvStartHoldsNothingUp_data();
+    void slowLibmpvStartHoldsNothingUp();
     void preparedLibmpvPlaysAsAsked_data();
     void preparedLibmpvPlaysAsAsked();
     void movieOpenedAheadPlaysOnlyItsOwnFile_data();
@@ -406,6 +491,61 @@ void TestMovieWidget::framesKeepComingWhileTheInterfaceIsBusy()
     QCoreApplication::processEvents();
     QVERIFY2(movie->framesRendered() - before >= 4, qPrintable(QString::number(movie->framesRendered() - before)));
     QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
+}
+
+void TestMovieWidget::slowLibmpvStartHoldsNothingUp_data()
+{
+    // What was made ahead: "nothing" (as for the full-screen window), "core", "file".
+    QTest::addColumn<QString>("ahead");
+    QTest::addColumn<bool>("autoStart");
+    // Paused with a click while libmpv still starts.
+    QTest::addColumn<bool>("pausedEarly");
+    QTest::newRow("nothing made ahead") << "nothing" << true << false;
+    QTest::newRow("core still being made") << "core" << true << false;
+    QTest::newRow("file still being opened ahead") << "file" << true << false;
+    QTest::newRow("file still being opened ahead, paused") << "file" << false << false;
+    QTest::newRow("paused before libmpv is up") << "nothing" << true << true;
+}
+
+void TestMovieWidget::slowLibmpvStartHoldsNothingUp()
+{
+    QFETCH(QString, ahead);
+    QFETCH(bool, autoStart);
+    QFETCH(bool, pausedEarly);
+    const QString file = fixture("h264-aac.flv");
+    // Whatever an earlier test made ahead is used up, and libmpv is up for it.
+    {
+        auto earlier = show(fixture("short.flv"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(earlier->framesRendered() > 0, Timeout);
+    }
+
+    ShutStartGate shut;
+    if (ahead != QLatin1String("nothing")) {
+        MoviePlayer::prepareLibmpv(ahead == QLatin1String("file") ? file : QString());
+        QTRY_COMPARE_WITH_TIMEOUT(TheStartGate.waiting(), 1, Timeout);
+    }
+    auto movie = show(file, autoStart);
+    if (pausedEarly)
+        QTest::mouseClick(movie.get(), Qt::LeftButton, {}, movie->pictureRect().center());
+    // Made while libmpv was still starting, none of which ran on this thread.
+    QCOMPARE(TheStartGate.letThrough(), 0);
+    QVERIFY(!TheStartGate.ranOnTestThread());
+    QVERIFY(movie->message().isEmpty());
+    QCOMPARE(movie->isPaused(), !autoStart || pausedEarly);
+
+    TheStartGate.open();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->duration() - 3) < 0.3, Timeout);
+    if (autoStart && !pausedEarly) {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
+    } else {
+        QVERIFY(WaitForPlayingTwin(file, 0.5, Timeout));
+        QVERIFY(movie->isPaused());
+        QVERIFY(movie->position() < 0.1);
+    }
+    QCOMPARE(TheStartGate.letThrough(), 0);
+    QVERIFY(movie->message().isEmpty());
 }
 
 void TestMovieWidget::preparedLibmpvPlaysAsAsked_data()
