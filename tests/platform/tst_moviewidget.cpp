@@ -1,5 +1,7 @@
 #include "platform/base/filenamecodec.h"
+#include "platform/movie/framepresenter.h"
 #include "platform/movie/moviecontrols.h"
+#include "platform/movie/movierenderer.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/playingtwin.h"
@@ -9,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
 #include <memory>
@@ -149,6 +153,67 @@ private:
 
 StartGate TheStartGate;
 
+QImage Opaque(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+    return image;
+}
+
+// Frames put on a screen of its own: it says the first two are shown, and
+// holds the third, as a busy window system would, until let go; that one,
+// and any after it, it could not show.
+class HeldPresenter : public FramePresenter {
+public:
+    Memory allocate(std::size_t bytes) override
+    {
+        const std::lock_guard lock(m_mutex);
+        return {static_cast<uchar*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)), ++m_lastId};
+    }
+    void release(const Memory& memory) override { std::free(memory.pixels); }
+    bool present(const QImage& frame, std::uint32_t) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (++m_presents < 3)
+            return true;
+        if (m_presents == 3) {
+            m_held = Opaque(frame);
+            m_letGo.wait(lock, [this] { return m_released; });
+        }
+        return false;
+    }
+    bool holds()
+    {
+        const std::lock_guard lock(m_mutex);
+        return !m_held.isNull() && !m_released;
+    }
+    QImage held()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_letGo.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_letGo;
+    std::uint32_t m_lastId = 0;
+    int m_presents = 0;
+    QImage m_held;
+    bool m_released = false;
+};
+
 // Shuts the gate for a test's length.
 class ShutStartGate {
 public:
@@ -191,6 +256,7 @@ private slots:
     void resizedPictureIsLetterboxedAgain_data();
     void resizedPictureIsLetterboxedAgain();
     void framesKeepComingWhileTheInterfaceIsBusy();
+    void frameBeingPresentedIsNotTakenForShown();
     void slowLibmpvStartHoldsNothingUp_data();
     void slowLibmpvStartHoldsNothingUp();
     void preparedLibmpvPlaysAsAsked_data();
@@ -491,6 +557,29 @@ void TestMovieWidget::framesKeepComingWhileTheInterfaceIsBusy()
     QCoreApplication::processEvents();
     QVERIFY2(movie->framesRendered() - before >= 4, qPrintable(QString::number(movie->framesRendered() - before)));
     QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
+}
+
+void TestMovieWidget::frameBeingPresentedIsNotTakenForShown()
+{
+    const QSize size(160, 120);
+    auto presenter = std::make_shared<HeldPresenter>();
+    MoviePlayer player(fixture("h264-aac.flv"), true);
+    player.setFramePresenter(presenter);
+    player.setTargetSize(size, 1);
+    player.start();
+    QTRY_VERIFY_WITH_TIMEOUT(presenter->holds(), Timeout);
+    // While the third frame is put on the screen, the frame a widget would
+    // draw is either the second, which is there, or the third, which is not yet.
+    QImage drawn(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&drawn);
+        player.renderer()->draw(painter, drawn.rect(), true);
+    }
+    const bool presented = player.renderer()->framePresented();
+    presenter->letGo();
+    QVERIFY2(!presented || drawn != presenter->held(), "the frame being put on the screen is taken for shown");
+    // Not shown by the presenter, it is left to the widget.
+    QTRY_VERIFY_WITH_TIMEOUT(!player.renderer()->framePresented(), Timeout);
 }
 
 void TestMovieWidget::slowLibmpvStartHoldsNothingUp_data()
