@@ -1,11 +1,21 @@
 #include "platform/movie/moviewidget.h"
+#include "platform/movie/x11framepresenter.h"
 #include "support/flvfixture.h"
 
+#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 // On a real X server: frames are put on the screen by the movie's render
 // thread, and what the user sees must still be what Qt would have drawn.
@@ -79,6 +89,48 @@ bool MoreFrames(const MovieWidget& movie, int count)
     return QTest::qWaitFor([&] { return movie.framesRendered() >= until; }, Timeout);
 }
 
+// The X server grabbed by a connection of its own: until let go, it serves
+// no other client, as a server busy with another program does not.
+class ServerGrab {
+public:
+    ServerGrab() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        xcb_grab_server(m_connection);
+        // Answered once the grab holds.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~ServerGrab()
+    {
+        letGo();
+        xcb_disconnect(m_connection);
+    }
+    // From any thread.
+    void letGo()
+    {
+        if (m_held.exchange(false)) {
+            xcb_ungrab_server(m_connection);
+            xcb_flush(m_connection);
+        }
+    }
+    bool held() const { return m_held; }
+
+private:
+    xcb_connection_t* m_connection;
+    std::atomic<bool> m_held = true;
+};
+
+// Whether a thread of this process sleeps, as one waiting for the X server does.
+bool Sleeps(pid_t thread)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the name, which is in parentheses.
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line[state] == 'S';
+}
+
 } // namespace
 
 class TestMoviePresenter : public QObject {
@@ -93,6 +145,8 @@ private slots:
     void focusMarkStaysOverTheFrames();
     void pausedPictureComesBackWhole();
     void closingWhilePlayingIsSafe();
+    void targetIsSetWhileTheServerHoldsAFrame_data();
+    void targetIsSetWhileTheServerHoldsAFrame();
 
 private:
     MovieWidget* play(QWidget& parent, QPoint at = {});
@@ -265,6 +319,98 @@ void TestMoviePresenter::closingWhilePlayingIsSafe()
     QVERIFY(movie);
     QVERIFY(MoreFrames(*movie, 10));
     QVERIFY(LitShare(OnScreen(*movie, movie->pictureRect())) > 0.5);
+}
+
+void TestMoviePresenter::targetIsSetWhileTheServerHoldsAFrame_data()
+{
+    QTest::addColumn<QPoint>("moveBy");
+    // As the widget sets it for every frame.
+    QTest::newRow("unchanged") << QPoint();
+    QTest::newRow("moved") << QPoint(20, 0);
+}
+
+void TestMoviePresenter::targetIsSetWhileTheServerHoldsAFrame()
+{
+    QFETCH(QPoint, moveBy);
+    Surface surface;
+    surface.resize(400, 300);
+    surface.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&surface));
+    const std::shared_ptr<X11FramePresenter> presenter = X11FramePresenter::Create();
+    QVERIFY(presenter);
+    const auto window = unsigned(surface.winId());
+    const QRect area(10, 10, 160, 120);
+    presenter->setTarget(window, area, {}, 0);
+
+    // The render thread: a frame put on the screen, then another one once told.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstShown = false;
+    bool putAnother = false;
+    pid_t renderThread = 0;
+    std::atomic<bool> putting = false;
+    std::thread render([&] {
+        const FramePresenter::Memory memory = presenter->allocate(std::size_t(area.width()) * 4 * area.height());
+        QImage frame(memory.pixels, area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
+        if (memory.pixels)
+            frame.fill(Qt::white);
+        const bool shown = memory.pixels && presenter->present(frame, memory.id);
+        std::unique_lock lock(mutex);
+        firstShown = shown;
+        renderThread = gettid();
+        changed.notify_all();
+        changed.wait(lock, [&] { return putAnother; });
+        lock.unlock();
+        putting = true;
+        presenter->present(frame, memory.id);
+        presenter->release(memory);
+    });
+    const auto tellRenderThread = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            putAnother = true;
+        }
+        changed.notify_all();
+    };
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return renderThread != 0; });
+    }
+    if (!firstShown) {
+        tellRenderThread();
+        render.join();
+        QFAIL("the presenter shows no frame in this window");
+    }
+
+    // The next frame waits for a server that serves nobody else. Let go after
+    // a while whatever happens, so a target that waits cannot hang the test.
+    // No events are processed meanwhile: Qt may wait for the server too.
+    ServerGrab grab;
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(doneMutex);
+        doneChanged.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+        grab.letGo();
+    });
+    tellRenderThread();
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!(putting && Sleeps(renderThread)) && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool waits = !deadline.hasExpired();
+    presenter->setTarget(window, area.translated(moveBy), {}, 0);
+    const bool setWhileHeld = grab.held();
+    {
+        const std::lock_guard lock(doneMutex);
+        done = true;
+    }
+    doneChanged.notify_all();
+    watchdog.join();
+    render.join();
+    QVERIFY(waits);
+    QVERIFY2(setWhileHeld, "setting the target waited for the X server");
+    presenter->setTarget(0, {}, {}, 0);
 }
 
 QTEST_MAIN(TestMoviePresenter)
