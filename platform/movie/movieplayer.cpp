@@ -29,11 +29,6 @@ namespace {
 
 const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
 
-// A source that brings nothing, whatever its protocol (an RTMP stream nobody
-// publishes, an endless run of zeros after an FLV header), would be waited on
-// for ever: it is given up on after this long, as a hanging server is.
-constexpr std::chrono::seconds NothingPlayedTimeout(15);
-
 enum Observed : std::uint64_t {
     TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
     DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack, CacheState
@@ -113,7 +108,7 @@ void MoviePlayer::start()
             QMetaObject::invokeMethod(this, [this, shownReason] { networkFailed(shownReason); }, Qt::QueuedConnection);
         });
     }
-    QTimer::singleShot(NothingPlayedTimeout, this, [this] {
+    QTimer::singleShot(m_stallTimeout, this, [this] {
         if (!shownOrHeard() && m_message.isEmpty())
             fail();
     });

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -37,6 +38,12 @@ class MoviePlayer : public QObject {
     Q_OBJECT
 
 public:
+    // A source that brings nothing, whatever its protocol (an RTMP stream
+    // nobody publishes, an endless run of zeros after an FLV header), would be
+    // waited on for ever: it is given up on after this long, as a hanging
+    // server is.
+    static constexpr std::chrono::milliseconds StallTimeout = std::chrono::seconds(15);
+
     // location: what libmpv is given to play (see MovieLocation); empty when
     // the source's scheme is refused. sound: the volume and mute to start with
     // and to keep what the user sets; full volume when null.
@@ -52,6 +59,8 @@ public:
     // Frames are also handed to presenter, which may put them on the screen
     // itself. Before start().
     void setFramePresenter(std::shared_ptr<FramePresenter> presenter) { m_presenter = std::move(presenter); }
+    // Before start(); shorter only in tests.
+    void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
     // Loads the location once libmpv is up; what goes wrong from here on is
     // reported by failed().
     void start();
@@ -124,6 +133,7 @@ private:
 
     QString m_location;
     MovieContainer m_container;
+    std::chrono::milliseconds m_stallTimeout = StallTimeout;
     QPointer<SoundLevel> m_sound;
     // Where the core made off this thread waits for the player.
     std::shared_ptr<CoreHandover> m_handover;
