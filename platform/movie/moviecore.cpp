@@ -51,6 +51,13 @@ void SetComponentOptions(mpv_handle* mpv)
         {"idle", "yes"},
         {"keep-open", "yes"},
         {"network-timeout", NetworkTimeoutSeconds},
+        // A network source is read ahead of what plays by 20 s at most
+        // (libmpv's own bound is 150 MB), so an endless one is read as it
+        // plays rather than as fast as it comes. More would bridge no longer
+        // a network's pause: a read that brings nothing for 15 s fails.
+        {"cache-secs", "20"},
+        {"demuxer-max-bytes", "32MiB"},
+        {"demuxer-max-back-bytes", "16MiB"},
         // Frames are rendered when they are due rather than by blocking the render call.
         {"video-timing-offset", "0"},
         // Every core starts paused, so that one can be made before its page is known.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -64,7 +65,10 @@ MoviePlayer::MoviePlayer(const QString& location, bool autoStart, SoundLevel* so
     , m_paused(!autoStart)
     , m_muted(sound && sound->isMuted())
     , m_volume(sound ? sound->volume() : 100)
+    , m_readUpTo(qQNaN())
 {
+    m_stallCheck.setSingleShot(true);
+    connect(&m_stallCheck, &QTimer::timeout, this, &MoviePlayer::checkStall);
 }
 
 MoviePlayer::~MoviePlayer()
@@ -112,6 +116,7 @@ void MoviePlayer::start()
         if (!shownOrHeard() && m_message.isEmpty())
             fail();
     });
+    watchStalls();
 
     m_handover = std::make_shared<CoreHandover>();
     m_handover->player = this;
@@ -298,8 +303,15 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         return;
     }
     if (id == CacheState) {
-        m_seek.setBuffered(property.format == MPV_FORMAT_NODE ? SeekableRanges(*static_cast<const mpv_node*>(property.data))
-                                                              : std::vector<std::pair<double, double>>());
+        // None while a file opens.
+        const auto* state = property.format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(property.data) : nullptr;
+        m_seek.setBuffered(state ? SeekableRanges(*state) : std::vector<std::pair<double, double>>());
+        const DemuxerCache cache = state ? ReadDemuxerCache(*state) : DemuxerCache{qQNaN(), true};
+        // Read on: something came that the movie can play, even while its picture waits for more.
+        if (!std::isnan(cache.end) && cache.end != m_readUpTo)
+            m_sinceProgress.start();
+        m_readUpTo = cache.end;
+        m_starved = !state || cache.underrun;
         return;
     }
     if (property.format == MPV_FORMAT_NONE)
@@ -307,10 +319,15 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
     const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(property.data) : 0;
     const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int*>(property.data);
     switch (id) {
-    case TimePos:
-        if (m_seek.movieTime(number, &m_position))
+    case TimePos: {
+        const double before = m_position;
+        if (m_seek.movieTime(number, &m_position)) {
+            if (m_position != before)
+                m_sinceProgress.start();
             emit positionChanged(m_position);
+        }
         break;
+    }
     case Duration:
         // Played from a keyframe, libmpv sees only part of the file.
         if (!m_seek.takesDuration() && m_duration > 0)
@@ -332,6 +349,7 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         if (!m_message.isEmpty())
             break;
         m_paused = flag;
+        watchStalls();
         emit pausedChanged(flag);
         break;
     case Mute:
@@ -358,6 +376,7 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
             fail();
         if (flag != m_atEnd) {
             m_atEnd = flag;
+            watchStalls();
             emit atEndChanged(flag);
         }
         break;
@@ -367,6 +386,38 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
 bool MoviePlayer::shownOrHeard() const
 {
     return m_outputOpened || m_framesRendered > 0;
+}
+
+void MoviePlayer::watchStalls()
+{
+    if (!isPlaying()) {
+        m_stallCheck.stop();
+        return;
+    }
+    // Counted from when it starts playing, again after a pause or the end.
+    if (!m_stallCheck.isActive()) {
+        m_sinceProgress.start();
+        m_stallCheck.start(m_stallTimeout);
+    }
+}
+
+void MoviePlayer::checkStall()
+{
+    if (!isPlaying())
+        return;
+    const std::chrono::milliseconds still(m_sinceProgress.elapsed());
+    if (still < m_stallTimeout) {
+        m_stallCheck.start(m_stallTimeout - still);
+        return;
+    }
+    // Held on a picture with the next one read (a slide show, say): the
+    // source is not at fault.
+    if (!m_starved) {
+        m_sinceProgress.start();
+        m_stallCheck.start(m_stallTimeout);
+        return;
+    }
+    fail();
 }
 
 void MoviePlayer::takeFrame()
@@ -382,6 +433,7 @@ void MoviePlayer::fail()
 {
     m_message = m_failureReason.isEmpty() ? CannotPlayText : CannotPlayText.chopped(1) + QStringLiteral(": ") + m_failureReason + QLatin1Char('.');
     m_paused = true;
+    m_stallCheck.stop();
     if (m_mpv)
         command({"stop"});
     emit failed();
@@ -443,6 +495,7 @@ void MoviePlayer::setPaused(bool paused)
     } else if (paused != m_paused) {
         // Given to libmpv once it is up.
         m_paused = paused;
+        watchStalls();
         emit pausedChanged(paused);
     }
 }
@@ -479,6 +532,8 @@ void MoviePlayer::seek(double seconds)
     if (!m_mpv || !m_message.isEmpty())
         return;
     m_seekAsked = true;
+    // The wait for what is sought starts now.
+    m_sinceProgress.start();
     carryOut(m_seek.seek(seconds, m_duration));
 }
 

@@ -3,10 +3,12 @@
 #include "platform/flv/keyframeseek.h"
 #include "platform/movie/moviecontainer.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +43,9 @@ public:
     // A source that brings nothing, whatever its protocol (an RTMP stream
     // nobody publishes, an endless run of zeros after an FLV header), would be
     // waited on for ever: it is given up on after this long, as a hanging
-    // server is.
+    // server is. So is one that brings nothing the movie can play (a byte a
+    // second, bytes that are no movie) while the movie plays: its position
+    // has not moved for this long, and libmpv waits for the source.
     static constexpr std::chrono::milliseconds StallTimeout = std::chrono::seconds(15);
 
     // location: what libmpv is given to play (see MovieLocation); empty when
@@ -123,6 +127,8 @@ private:
     void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
     void takeFrame();
     bool shownOrHeard() const;
+    void watchStalls();
+    void checkStall();
     void fail();
     void startKeyframeFinder();
     void networkFailed(const QString& shownReason);
@@ -154,6 +160,13 @@ private:
     int m_volume;
     bool m_atEnd = false;
     bool m_seekAsked = false;
+    // Since the movie last moved on or read something it can play, while it plays.
+    QTimer m_stallCheck;
+    QElapsedTimer m_sinceProgress;
+    // libmpv's time up to which the movie has been read.
+    double m_readUpTo;
+    // libmpv has nothing to play and waits for the source.
+    bool m_starved = true;
     // libmpv opened a picture or a sound output: something was shown or heard.
     bool m_outputOpened = false;
     bool m_hasVideoTrack = false;

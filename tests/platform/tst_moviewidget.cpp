@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
@@ -90,6 +91,60 @@ double ProcessorSeconds()
 // An FLV file header announcing audio and video, as a source that is not FLV
 // may start.
 const QByteArray FlvHeader("FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00", 13);
+
+// Stalls are given up on after this long in these tests, not the program's 15 s.
+constexpr std::chrono::milliseconds ShortStall = std::chrono::seconds(4);
+
+// A movie played without a window, its stalls given up on after ShortStall.
+std::unique_ptr<MoviePlayer> PlayShortStalled(const QString& source, bool autoStart = true)
+{
+    auto player = std::make_unique<MoviePlayer>(source, autoStart);
+    player->setStallTimeout(ShortStall);
+    player->start();
+    return player;
+}
+
+// An FLV's tags again and again, their times running on, as a live stream
+// that never ends: the header and the first round, then one round a chunk.
+struct LiveStream {
+    QByteArray header;
+    std::function<QByteArray(qint64)> rounds;
+    // Bytes a second of the stream.
+    double rate = 0;
+};
+
+LiveStream LiveStreamOf(const QByteArray& flv)
+{
+    QList<QByteArray> tags;
+    quint32 last = 0;
+    for (qsizetype at = 13; at + 11 <= flv.size();) {
+        const qsizetype size = (qsizetype(uchar(flv[at + 1])) << 16) | (uchar(flv[at + 2]) << 8) | uchar(flv[at + 3]);
+        const QByteArray tag = flv.mid(at, 11 + size + 4);
+        // onMetaData gives a length, which a live stream has not.
+        if ((tag[0] & 0x1f) != 18)
+            tags.append(tag);
+        last = qMax(last, quint32((uchar(tag[7]) << 24) | (uchar(tag[4]) << 16) | (uchar(tag[5]) << 8) | uchar(tag[6])));
+        at += tag.size();
+    }
+    const quint32 roundMs = last + 40;
+    qint64 roundBytes = 0;
+    for (const QByteArray& tag : tags)
+        roundBytes += tag.size();
+    const auto round = [tags, roundMs](qint64 number) {
+        QByteArray bytes;
+        for (QByteArray tag : tags) {
+            const quint32 time = ((uchar(tag[7]) << 24) | (uchar(tag[4]) << 16) | (uchar(tag[5]) << 8) | uchar(tag[6]))
+                + quint32(number) * roundMs;
+            tag[4] = char(time >> 16);
+            tag[5] = char(time >> 8);
+            tag[6] = char(time);
+            tag[7] = char(time >> 24);
+            bytes += tag;
+        }
+        return bytes;
+    };
+    return {flv.left(13), round, roundBytes * 1000.0 / roundMs};
+}
 
 // libmpv's start-up held back while a test keeps this shut, as a slow sound
 // server or a loaded machine holds it up. A start-up waits at most a few
@@ -281,6 +336,11 @@ private slots:
     void folderShowsMessage();
     void closedPortShowsMessage();
     void sourceBringingNothingIsGivenUp();
+    void sourceBringingNothingPlayableIsGivenUp_data();
+    void sourceBringingNothingPlayableIsGivenUp();
+    void movieHeldStillIsNotGivenUp_data();
+    void movieHeldStillIsNotGivenUp();
+    void liveStreamIsReadAsItPlays();
 
     void playsOverHttp_data();
     void playsOverHttp();
@@ -327,6 +387,8 @@ void TestMovieWidget::initTestCase()
         {"mp4-inside.flv", {FlvCodecs::H264Aac, 3, {320, 240}, "mp4"}},
         {"clip.f4v", {FlvCodecs::H264Aac, 3, {320, 240}, "f4v"}},
         {"sound-only.flv", {FlvCodecs::SorensonMp3, 3, {320, 240}, "flv", false}},
+        // No keyframe index, a keyframe every 10 s at most, as live recorders write.
+        {"long.flv", {FlvCodecs::H264Aac, 24, {320, 240}, "flv", true, 400}},
     };
     for (const auto& fixture : fixtures) {
         QString error;
@@ -1044,6 +1106,138 @@ void TestMovieWidget::sourceBringingNothingIsGivenUp()
     QTRY_VERIFY_WITH_TIMEOUT(!movie->message().isEmpty(), 20000);
     QVERIFY2(timer.elapsed() > 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(movie->framesRendered(), 0);
+}
+
+void TestMovieWidget::sourceBringingNothingPlayableIsGivenUp_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("a byte a second from a third in") << "drip";
+    QTest::newRow("a byte a second on the reload after a seek") << "drip after seek";
+    QTest::newRow("zeros without end after the movie") << "zeros";
+}
+
+void TestMovieWidget::sourceBringingNothingPlayableIsGivenUp()
+{
+    QFETCH(QString, source);
+    QFile flv(fixture("long.flv"));
+    QVERIFY(flv.open(QIODevice::ReadOnly));
+    const QByteArray movie = flv.readAll();
+    const auto fromKeyframe = [](const TestHttpRequest& request) {
+        return request.range.startsWith("bytes=") && !request.range.startsWith("bytes=0-") && request.range.endsWith('-');
+    };
+    std::unique_ptr<TestHttpServer> server;
+    if (source == QLatin1String("drip")) {
+        // The first answer drops a third in; the read taken up again from there drips.
+        server = std::make_unique<TestHttpServer>(TestHttpReply{.bodies = {movie}, .closeAt = movie.size() / 3});
+        connect(server.get(), &TestHttpServer::requestReceived, server.get(),
+                [&server] { server->reply().dripBytes = server->requests().size() > 1; });
+    } else if (source == QLatin1String("drip after seek")) {
+        // The first answer stops a fifth in, so a seek near the end is played
+        // from a keyframe, and that file drips.
+        const qint64 fifth = movie.size() / 5;
+        server = std::make_unique<TestHttpServer>(TestHttpReply{
+            .bodies = {movie}, .hangAfterFor = [fifth](const TestHttpRequest& request) {
+                return request.range == "bytes=0-" ? fifth : -1;
+            }});
+        connect(server.get(), &TestHttpServer::requestReceived, server.get(),
+                [&] { server->reply().dripBytes = fromKeyframe(server->requests().last()); });
+    } else {
+        QFile whole(fixture("h264-aac.flv"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        server = std::make_unique<TestHttpServer>(Endless(whole.readAll()));
+    }
+    auto player = PlayShortStalled(server->url("clip.flv"));
+    QTRY_VERIFY_WITH_TIMEOUT(player->framesRendered() > 0, Timeout);
+    if (source == QLatin1String("drip after seek")) {
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 23, Timeout);
+        player->seek(20);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(server->requests().begin(), server->requests().end(), fromKeyframe), Timeout);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 1, Timeout);
+    }
+    // Playing, shown as playing, while nothing comes that it can play.
+    QVERIFY(player->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!player->message().isEmpty(), ShortStall.count() + Timeout);
+    QCOMPARE(player->message(), QStringLiteral("This movie cannot be played."));
+    QVERIFY(player->isPaused());
+    // Reading stops: a second comes in which next to nothing is sent.
+    QElapsedTimer second;
+    second.start();
+    qint64 sent = server->bodyBytesSent();
+    const bool stopped = QTest::qWaitFor(
+        [&] {
+            if (second.elapsed() < 1000)
+                return false;
+            if (server->bodyBytesSent() - sent < 64 * 1024)
+                return true;
+            second.start();
+            sent = server->bodyBytesSent();
+            return false;
+        },
+        Timeout);
+    QVERIFY(stopped);
+}
+
+void TestMovieWidget::movieHeldStillIsNotGivenUp_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("paused while its source drips") << "paused";
+    QTest::newRow("a picture shown longer than the stall time") << "still";
+}
+
+void TestMovieWidget::movieHeldStillIsNotGivenUp()
+{
+    QFETCH(QString, what);
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<MoviePlayer> player;
+    if (what == QLatin1String("paused")) {
+        QFile flv(fixture("long.flv"));
+        QVERIFY(flv.open(QIODevice::ReadOnly));
+        const QByteArray movie = flv.readAll();
+        server = std::make_unique<TestHttpServer>(TestHttpReply{.bodies = {movie}, .closeAt = movie.size() / 3});
+        connect(server.get(), &TestHttpServer::requestReceived, server.get(),
+                [&server] { server->reply().dripBytes = server->requests().size() > 1; });
+        player = PlayShortStalled(server->url("clip.flv"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 1, Timeout);
+        player->setPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPaused(), Timeout);
+        // Longer than the stall time, paused, its source dripping.
+        QVERIFY(WaitForPlayingTwin(fixture("long.flv"), ShortStall.count() / 1000.0 + 2, 2 * Timeout));
+        QVERIFY(player->message().isEmpty());
+    } else {
+        // Video only, a picture every 5 s: nothing moves in between, yet the
+        // next picture is there to play.
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                                                "-i", "testsrc=size=160x120:rate=1/5:duration=10", "-c:v", "libx264",
+                                                "-pix_fmt", "yuv420p", "-f", "flv", fixture("still.flv")});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        player = PlayShortStalled(fixture("still.flv"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->framesRendered() > 0, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isAtEnd() || !player->message().isEmpty(), 20000);
+        QVERIFY(player->message().isEmpty());
+        QVERIFY2(player->framesRendered() >= 2, qPrintable(QString::number(player->framesRendered())));
+    }
+}
+
+void TestMovieWidget::liveStreamIsReadAsItPlays()
+{
+    QFile flv(fixture("h264-aac.flv"));
+    QVERIFY(flv.open(QIODevice::ReadOnly));
+    const LiveStream live = LiveStreamOf(flv.readAll());
+    TestHttpServer server({.bodies = {live.header}, .ranges = TestHttpReply::Ranges::Ignore, .endless = live.rounds});
+    auto movie = show(server.url("live.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    // Read a minute ahead of what plays at most, aside from what waits on the
+    // way in the reader's, Qt's and the system's buffers (a few megabytes).
+    const auto beyond = [&] { return qint64(server.bodyBytesSent() - (movie->position() + 60) * live.rate); };
+    qint64 most = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((most = std::max(most, beyond()), movie->position() > 5), Timeout);
+    QVERIFY2(most < 32 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes beyond a minute ahead; %2 bytes a second")
+                                                   .arg(most).arg(live.rate)));
+    QVERIFY(movie->message().isEmpty());
 }
 
 void TestMovieWidget::playsOverHttp_data()
