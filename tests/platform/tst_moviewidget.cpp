@@ -348,6 +348,7 @@ private slots:
     void playsPathWithSpecialCharacters();
 
     void manyMoviesInARow();
+    void destroyingWhileNetworkHangsIsPrompt_data();
     void destroyingWhileNetworkHangsIsPrompt();
 
     void timeText_data();
@@ -1314,15 +1315,40 @@ void TestMovieWidget::manyMoviesInARow()
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
 }
 
+void TestMovieWidget::destroyingWhileNetworkHangsIsPrompt_data()
+{
+    // How much of the movie's first answer the server sends before it hangs
+    // (-1: it never answers); every other answer hangs before its body.
+    QTest::addColumn<qint64>("hangAfter");
+    QTest::newRow("no answer") << qint64(-1);
+    QTest::newRow("the FLV header, then nothing") << qint64(FlvHeader.size());
+    QTest::newRow("a third of the movie, then nothing") << qint64(0);
+}
+
 void TestMovieWidget::destroyingWhileNetworkHangsIsPrompt()
 {
-    TestHttpServer server({.silent = true});
+    QFETCH(qint64, hangAfter);
+    QFile flv(fixture("long.flv"));
+    QVERIFY(flv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = flv.readAll();
+    // Eight seconds of the movie: it plays while its read waits.
+    if (hangAfter == 0)
+        hangAfter = bytes.size() / 3;
+    TestHttpServer server({.bodies = {bytes}, .silent = hangAfter < 0, .hangAfterFor = [hangAfter](const TestHttpRequest& request) {
+                               return request.range == "bytes=0-" ? hangAfter : 0;
+                           }});
+    const qint64 sentBeforeHang = std::max<qint64>(0, hangAfter);
     auto movie = show(server.url("clip.flv"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(server.connections() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty() && server.bodyBytesSent() == sentBeforeHang, Timeout);
+    if (hangAfter > FlvHeader.size())
+        QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    // The movie waits on the server, which holds every answer at its hang.
+    QVERIFY(movie->message().isEmpty());
     QElapsedTimer timer;
     timer.start();
     movie.reset();
     QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(server.bodyBytesSent(), sentBeforeHang);
 }
 
 void TestMovieWidget::timeText_data()
