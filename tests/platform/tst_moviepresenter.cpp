@@ -73,6 +73,20 @@ double ShareOf(const QImage& image, const QColor& colour)
     return double(near) / (image.width() * image.height());
 }
 
+// Pixels of a that are not near the same pixel of b.
+int Differing(const QImage& a, const QImage& b)
+{
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    if (first.size() != second.size())
+        return first.width() * first.height();
+    int differing = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            differing += !Near(first.pixel(x, y), QColor(second.pixel(x, y)));
+    return differing;
+}
+
 double LitShare(const QImage& image)
 {
     int lit = 0;
@@ -191,7 +205,6 @@ void TestMoviePresenter::framesReachTheScreenPastQt()
     const QImage after = OnScreen(*movie, movie->pictureRect());
     QVERIFY(after != before);
     QVERIFY(LitShare(after) > 0.5);
-    if (qEnvironmentVariableIsSet("DBGV")) { movie->hide(); QTest::qWait(500); qDebug() << "after hide bg share" << ShareOf(OnScreen(surface, {0,0,320,240}), Background); OnScreen(surface, surface.rect()).save("/tmp/prof/hide.png"); movie->show(); }
     // A grab still draws the picture.
     QVERIFY(LitShare(movie->grab(movie->pictureRect()).toImage()) > 0.5);
 }
@@ -206,10 +219,7 @@ void TestMoviePresenter::pictureCoveredByAWidgetIsLeftToQt()
     cover->setGeometry(100, 80, 120, 80);
     cover->show();
     cover->raise();
-    PaintCounter coverPaints; cover->installEventFilter(&coverPaints);
-    if (qEnvironmentVariableIsSet("DBGV")) { QTest::qWait(300); qDebug() << "cover paints" << coverPaints.paints << "cover" << cover->isVisible() << cover->geometry() << cover->mapToGlobal(QPoint()) << surface.mapToGlobal(QPoint()) << ShareOf(OnScreen(*cover, cover->rect()), CoverColour); OnScreen(surface, surface.rect()).save("/tmp/prof/cov0.png"); QImage g = surface.grab().toImage(); g.save("/tmp/prof/covgrab.png"); }
     QVERIFY(MoreFrames(*movie, 20));
-    if (qEnvironmentVariableIsSet("DBGV")) { qDebug() << "cover paints" << coverPaints.paints << movie->internalWinId() << cover->internalWinId() << surface.internalWinId() << movie->findChildren<QWidget*>().size(); for (QWidget* w : surface.findChildren<QWidget*>()) if (w->internalWinId()) qDebug() << "native" << w << w->geometry(); surface.repaint(); QTest::qWait(300); qDebug() << "after repaint" << coverPaints.paints << ShareOf(OnScreen(*cover, cover->rect()), CoverColour); OnScreen(surface, surface.rect()).save("/tmp/prof/cov1.png");}
     const QImage covered = OnScreen(*cover, cover->rect());
     QVERIFY2(ShareOf(covered, CoverColour) > 0.98, qPrintable(QString::number(ShareOf(covered, CoverColour))));
     // The rest of the picture still plays.
@@ -281,8 +291,9 @@ void TestMoviePresenter::pausedPictureComesBackWhole()
     QVERIFY(MoreFrames(*movie, 30));
     movie->togglePause();
     QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
-    QTest::qWait(300);
+    // Settled once the screen shows the frame that stays, as Qt draws it.
     const QRect counter(230, 80, 80, 80);
+    QTRY_VERIFY_WITH_TIMEOUT(Differing(OnScreen(*movie, counter), movie->grab(counter).toImage()) == 0, Timeout);
     const QImage paused = OnScreen(*movie, counter);
     {
         // A window over the picture, then gone: the window system shows Qt's copy there.
@@ -293,14 +304,10 @@ void TestMoviePresenter::pausedPictureComesBackWhole()
         QVERIFY(QTest::qWaitForWindowExposed(&over));
         QTRY_VERIFY_WITH_TIMEOUT(ShareOf(OnScreen(*movie, counter), CoverColour) > 0.9, Timeout);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(OnScreen(*movie, counter), CoverColour) < 0.1, Timeout);
-    QTest::qWait(200);
-    const QImage shown = OnScreen(*movie, counter);
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            differing += !Near(shown.pixel(x, y), QColor(paused.pixel(x, y)));
-    QVERIFY2(differing < shown.width() * shown.height() / 100, qPrintable(QString::number(differing)));
+    // Qt's copy comes back whole, not a black or stale area.
+    const int few = counter.width() * counter.height() / 100;
+    QTRY_VERIFY2_WITH_TIMEOUT(Differing(OnScreen(*movie, counter), paused) < few,
+                              qPrintable(QString::number(Differing(OnScreen(*movie, counter), paused))), Timeout);
 }
 
 void TestMoviePresenter::closingWhilePlayingIsSafe()
