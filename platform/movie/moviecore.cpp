@@ -11,6 +11,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <utility>
@@ -50,6 +51,13 @@ void SetComponentOptions(mpv_handle* mpv)
         {"idle", "yes"},
         {"keep-open", "yes"},
         {"network-timeout", NetworkTimeoutSeconds},
+        // A network source is read ahead of what plays by 20 s at most
+        // (libmpv's own bound is 150 MB), so an endless one is read as it
+        // plays rather than as fast as it comes. More would bridge no longer
+        // a network's pause: a read that brings nothing for 15 s fails.
+        {"cache-secs", "20"},
+        {"demuxer-max-bytes", "32MiB"},
+        {"demuxer-max-back-bytes", "16MiB"},
         // Frames are rendered when they are due rather than by blocking the render call.
         {"video-timing-offset", "0"},
         // Every core starts paused, so that one can be made before its page is known.
@@ -158,18 +166,41 @@ void PrepareSpareCore(const QString& location, MovieContainer container)
     spare.container = container;
 }
 
-MovieCore TakeMovieCore(const QString& location, MovieContainer container)
+void TakeMovieCore(const QString& location, MovieContainer container, std::function<void(MovieCore)> ready)
 {
-    MovieCore spare;
+    std::future<MovieCore> earlier;
     {
-        Spare& shared = TheSpare();
-        const std::lock_guard lock(shared.mutex);
-        if (shared.core.valid())
-            spare = shared.core.get();
-        shared.location.clear();
+        Spare& spare = TheSpare();
+        const std::lock_guard lock(spare.mutex);
+        earlier = std::move(spare.core);
+        spare.location.clear();
     }
-    if (spare.loaded.isEmpty() || (spare.loaded == location && spare.container == container))
-        return spare.mpv ? std::move(spare) : CreateCore();
-    FreeInBackground(spare.mpv, std::move(spare.renderer));
-    return CreateCore();
+    const auto fits = [location, container](const MovieCore& core) {
+        return core.mpv && (core.loaded.isEmpty() || (core.loaded == location && core.container == container));
+    };
+    if (earlier.valid() && earlier.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        MovieCore core = earlier.get();
+        if (fits(core)) {
+            ready(std::move(core));
+            return;
+        }
+        FreeCoreInBackground(std::move(core));
+    }
+    // The future is let go of on that thread: the last one of std::async waits for its core.
+    RunInBackground([earlier = std::make_shared<std::future<MovieCore>>(std::move(earlier)), fits, ready]() {
+        MovieCore core;
+        if (earlier->valid())
+            core = earlier->get();
+        if (!fits(core)) {
+            FreeCoreInBackground(std::move(core));
+            core = CreateCore();
+        }
+        ready(std::move(core));
+    });
+}
+
+void FreeCoreInBackground(MovieCore core)
+{
+    if (core.mpv || core.renderer)
+        FreeInBackground(core.mpv, std::move(core.renderer));
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct mpv_handle;
@@ -30,6 +31,12 @@ struct MovieCore {
 // Does nothing while a core for the same location is being made or waits.
 void PrepareSpareCore(const QString& location = QString(), MovieContainer container = MovieContainer::Refused);
 
-// The core made ahead, or a new one when there is none, or when the one made
-// ahead opened another file than location, read as container.
-MovieCore TakeMovieCore(const QString& location, MovieContainer container);
+// Hands ready the core made ahead, or a new one when there is none, or when
+// the one made ahead opened another file than location, read as container.
+// The calling thread never waits for libmpv to start: a core made ahead and
+// ready is handed over at once, on it; otherwise ready is called on a thread
+// of its own once the core is made.
+void TakeMovieCore(const QString& location, MovieContainer container, std::function<void(MovieCore)> ready);
+
+// Frees a core that no player took, without waiting for it.
+void FreeCoreInBackground(MovieCore core);

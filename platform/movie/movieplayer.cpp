@@ -21,16 +21,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
 
 const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
-
-// A source that brings nothing, whatever its protocol (an RTMP stream nobody
-// publishes, an endless run of zeros after an FLV header), would be waited on
-// for ever: it is given up on after this long, as a hanging server is.
-constexpr std::chrono::seconds NothingPlayedTimeout(15);
 
 enum Observed : std::uint64_t {
     TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
@@ -38,6 +36,14 @@ enum Observed : std::uint64_t {
 };
 
 } // namespace
+
+// Shared with the thread that makes the core: the core waits here for the
+// player, which may be gone by then, and is freed if so.
+struct MoviePlayer::CoreHandover {
+    std::mutex mutex;
+    MoviePlayer* player;
+    std::optional<MovieCore> core;
+};
 
 void MoviePlayer::prepareLibmpv(const QString& location)
 {
@@ -54,14 +60,29 @@ void MoviePlayer::prepareLibmpv(const QString& location)
 MoviePlayer::MoviePlayer(const QString& location, bool autoStart, SoundLevel* sound, QObject* parent)
     : QObject(parent)
     , m_location(location)
-    , m_autoStart(autoStart)
+    , m_container(MovieContainer::Refused)
     , m_sound(sound)
     , m_paused(!autoStart)
+    , m_muted(sound && sound->isMuted())
+    , m_volume(sound ? sound->volume() : 100)
+    , m_readUpTo(qQNaN())
 {
+    m_stallCheck.setSingleShot(true);
+    connect(&m_stallCheck, &QTimer::timeout, this, &MoviePlayer::checkStall);
 }
 
 MoviePlayer::~MoviePlayer()
 {
+    if (m_handover) {
+        std::optional<MovieCore> waiting;
+        {
+            const std::lock_guard lock(m_handover->mutex);
+            m_handover->player = nullptr;
+            waiting.swap(m_handover->core);
+        }
+        if (waiting)
+            FreeCoreInBackground(std::move(*waiting));
+    }
     if (m_readerFailures)
         m_readerFailures->close();
     ForgetNetworkStream(m_sourceAddress);
@@ -78,8 +99,8 @@ MoviePlayer::~MoviePlayer()
 
 void MoviePlayer::start()
 {
-    const MovieContainer container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
-    if (container == MovieContainer::Refused) {
+    m_container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
+    if (m_container == MovieContainer::Refused) {
         fail();
         return;
     }
@@ -91,8 +112,41 @@ void MoviePlayer::start()
             QMetaObject::invokeMethod(this, [this, shownReason] { networkFailed(shownReason); }, Qt::QueuedConnection);
         });
     }
+    QTimer::singleShot(m_stallTimeout, this, [this] {
+        if (!shownOrHeard() && m_message.isEmpty())
+            fail();
+    });
+    watchStalls();
 
-    MovieCore core = TakeMovieCore(m_location, container);
+    m_handover = std::make_shared<CoreHandover>();
+    m_handover->player = this;
+    TakeMovieCore(m_location, m_container, [handover = m_handover](MovieCore core) {
+        std::unique_lock lock(handover->mutex);
+        if (!handover->player) {
+            lock.unlock();
+            FreeCoreInBackground(std::move(core));
+            return;
+        }
+        handover->core = std::move(core);
+        QMetaObject::invokeMethod(handover->player, &MoviePlayer::takeCore, Qt::QueuedConnection);
+    });
+}
+
+void MoviePlayer::takeCore()
+{
+    MovieCore core;
+    {
+        const std::lock_guard lock(m_handover->mutex);
+        if (!m_handover->core)
+            return;
+        core = std::move(*m_handover->core);
+        m_handover->core.reset();
+    }
+    // Given up on while libmpv started.
+    if (!m_message.isEmpty()) {
+        FreeCoreInBackground(std::move(core));
+        return;
+    }
     m_mpv = core.mpv;
     if (!core.renderer) {
         fail();
@@ -103,13 +157,15 @@ void MoviePlayer::start()
     // The core may have been made before its source was known; the container
     // read is set now, before anything is loaded.
     if (!loaded)
-        SetContainerOptions(m_mpv, container);
+        SetContainerOptions(m_mpv, m_container);
     observeProperties();
     // Errors only, read for the reason a source failed.
     mpv_request_log_messages(m_mpv, "error");
     mpv_set_wakeup_callback(m_mpv, &MoviePlayer::onWakeup, this);
 
     m_renderer = std::move(core.renderer);
+    if (m_presenter)
+        m_renderer->setPresenter(m_presenter);
     m_renderer->attach([this] {
         // On the render thread: only queue the taking for the user-interface thread.
         if (!m_frameQueued.exchange(true))
@@ -118,12 +174,11 @@ void MoviePlayer::start()
     if (m_targetSize.isValid())
         m_renderer->setTargetSize(m_targetSize, m_targetRatio);
 
-    if (m_sound) {
-        const QByteArray volume = QByteArray::number(m_sound->volume());
-        command({"set", "volume", volume.constData()});
-        command({"set", "mute", m_sound->isMuted() ? "yes" : "no"});
-    }
-    if (m_autoStart)
+    // What the user set while libmpv started, or the kept sound level.
+    const QByteArray volume = QByteArray::number(m_volume);
+    command({"set", "volume", volume.constData()});
+    command({"set", "mute", m_muted ? "yes" : "no"});
+    if (!m_paused)
         command({"set", "pause", "no"});
     if (m_reader && AddNetworkStreamProtocol(m_mpv))
         m_sourceAddress = NetworkStreamAddress({m_reader, {}, 0, m_readerFailures});
@@ -131,10 +186,6 @@ void MoviePlayer::start()
         onWakeup(this);
     else
         loadFile(sourceAddress(), {});
-    QTimer::singleShot(NothingPlayedTimeout, this, [this] {
-        if (!shownOrHeard() && m_message.isEmpty())
-            fail();
-    });
 }
 
 void MoviePlayer::observeProperties()
@@ -252,8 +303,15 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         return;
     }
     if (id == CacheState) {
-        m_seek.setBuffered(property.format == MPV_FORMAT_NODE ? SeekableRanges(*static_cast<const mpv_node*>(property.data))
-                                                              : std::vector<std::pair<double, double>>());
+        // None while a file opens.
+        const auto* state = property.format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(property.data) : nullptr;
+        m_seek.setBuffered(state ? SeekableRanges(*state) : std::vector<std::pair<double, double>>());
+        const DemuxerCache cache = state ? ReadDemuxerCache(*state) : DemuxerCache{qQNaN(), true};
+        // Read on: something came that the movie can play, even while its picture waits for more.
+        if (!std::isnan(cache.end) && cache.end != m_readUpTo)
+            m_sinceProgress.start();
+        m_readUpTo = cache.end;
+        m_starved = !state || cache.underrun;
         return;
     }
     if (property.format == MPV_FORMAT_NONE)
@@ -261,10 +319,15 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
     const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double*>(property.data) : 0;
     const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int*>(property.data);
     switch (id) {
-    case TimePos:
-        if (m_seek.movieTime(number, &m_position))
+    case TimePos: {
+        const double before = m_position;
+        if (m_seek.movieTime(number, &m_position)) {
+            if (m_position != before)
+                m_sinceProgress.start();
             emit positionChanged(m_position);
+        }
         break;
+    }
     case Duration:
         // Played from a keyframe, libmpv sees only part of the file.
         if (!m_seek.takesDuration() && m_duration > 0)
@@ -286,6 +349,7 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         if (!m_message.isEmpty())
             break;
         m_paused = flag;
+        watchStalls();
         emit pausedChanged(flag);
         break;
     case Mute:
@@ -312,6 +376,7 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
             fail();
         if (flag != m_atEnd) {
             m_atEnd = flag;
+            watchStalls();
             emit atEndChanged(flag);
         }
         break;
@@ -321,6 +386,38 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
 bool MoviePlayer::shownOrHeard() const
 {
     return m_outputOpened || m_framesRendered > 0;
+}
+
+void MoviePlayer::watchStalls()
+{
+    if (!isPlaying()) {
+        m_stallCheck.stop();
+        return;
+    }
+    // Counted from when it starts playing, again after a pause or the end.
+    if (!m_stallCheck.isActive()) {
+        m_sinceProgress.start();
+        m_stallCheck.start(m_stallTimeout);
+    }
+}
+
+void MoviePlayer::checkStall()
+{
+    if (!isPlaying())
+        return;
+    const std::chrono::milliseconds still(m_sinceProgress.elapsed());
+    if (still < m_stallTimeout) {
+        m_stallCheck.start(m_stallTimeout - still);
+        return;
+    }
+    // Held on a picture with the next one read (a slide show, say): the
+    // source is not at fault.
+    if (!m_starved) {
+        m_sinceProgress.start();
+        m_stallCheck.start(m_stallTimeout);
+        return;
+    }
+    fail();
 }
 
 void MoviePlayer::takeFrame()
@@ -336,6 +433,7 @@ void MoviePlayer::fail()
 {
     m_message = m_failureReason.isEmpty() ? CannotPlayText : CannotPlayText.chopped(1) + QStringLiteral(": ") + m_failureReason + QLatin1Char('.');
     m_paused = true;
+    m_stallCheck.stop();
     if (m_mpv)
         command({"stop"});
     emit failed();
@@ -385,37 +483,51 @@ void MoviePlayer::command(std::initializer_list<const char*> arguments)
 
 void MoviePlayer::togglePause()
 {
-    if (m_mpv && m_message.isEmpty())
+    if (!m_message.isEmpty())
+        return;
+    if (m_mpv)
         command({"cycle", "pause"});
+    else
+        setPaused(!m_paused);
 }
 
 void MoviePlayer::setPaused(bool paused)
 {
-    if (m_mpv && m_message.isEmpty())
+    if (!m_message.isEmpty())
+        return;
+    if (m_mpv) {
         command({"set", "pause", paused ? "yes" : "no"});
+    } else if (paused != m_paused) {
+        // Given to libmpv once it is up.
+        m_paused = paused;
+        watchStalls();
+        emit pausedChanged(paused);
+    }
 }
 
 void MoviePlayer::toggleMute()
 {
-    if (!m_mpv || !m_message.isEmpty())
+    if (!m_message.isEmpty())
         return;
     // Set rather than cycled, so the kept mute is the one libmpv gets; taken
     // at once, so a second click before libmpv answers unmutes again.
     m_muted = !m_muted;
     emit mutedChanged(m_muted);
-    command({"set", "mute", m_muted ? "yes" : "no"});
+    if (m_mpv)
+        command({"set", "mute", m_muted ? "yes" : "no"});
     if (m_sound)
         m_sound->set(m_volume, m_muted);
 }
 
 void MoviePlayer::setVolume(int percent)
 {
-    if (!m_mpv || !m_message.isEmpty())
+    if (!m_message.isEmpty())
         return;
     m_volume = std::clamp(percent, 0, 100);
     emit volumeChanged(m_volume);
     double volume = m_volume;
-    mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
+    if (m_mpv)
+        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
     if (m_sound)
         m_sound->set(m_volume, m_muted);
 }
@@ -425,6 +537,8 @@ void MoviePlayer::seek(double seconds)
     if (!m_mpv || !m_message.isEmpty())
         return;
     m_seekAsked = true;
+    // The wait for what is sought starts now.
+    m_sinceProgress.start();
     carryOut(m_seek.seek(seconds, m_duration));
 }
 

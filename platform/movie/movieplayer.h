@@ -1,13 +1,17 @@
 #pragma once
 
 #include "platform/flv/keyframeseek.h"
+#include "platform/movie/moviecontainer.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -15,6 +19,7 @@
 #include <vector>
 
 class FlvKeyframeFinder;
+class FramePresenter;
 class HttpRangeReader;
 class NetworkFailureRelay;
 class SoundLevel;
@@ -26,13 +31,23 @@ struct mpv_handle;
 // A movie played by libmpv, without any window: owns the core, follows its
 // events into the state below, and decides when the movie cannot be played.
 // Frames are rendered on a thread of the renderer's own; whoever shows them
-// draws renderer() when frameReady() says. libmpv starts only where numbers
-// are written the C way: the program sets LC_NUMERIC to "C" once, before any
-// movie.
+// draws renderer() when frameReady() says. libmpv is started off the
+// user-interface thread, and the movie goes on once it is up; what the user
+// asks before then (pause, volume, mute) is kept for it. libmpv starts only
+// where numbers are written the C way: the program sets LC_NUMERIC to "C"
+// once, before any movie.
 class MoviePlayer : public QObject {
     Q_OBJECT
 
 public:
+    // A source that brings nothing, whatever its protocol (an RTMP stream
+    // nobody publishes, an endless run of zeros after an FLV header), would be
+    // waited on for ever: it is given up on after this long, as a hanging
+    // server is. So is one that brings nothing the movie can play (a byte a
+    // second, bytes that are no movie) while the movie plays: its position
+    // has not moved for this long, and libmpv waits for the source.
+    static constexpr std::chrono::milliseconds StallTimeout = std::chrono::seconds(15);
+
     // location: what libmpv is given to play (see MovieLocation); empty when
     // the source's scheme is refused. sound: the volume and mute to start with
     // and to keep what the user sets; full volume when null.
@@ -45,7 +60,13 @@ public:
     // that location to take over; nothing is shown or heard before it does.
     static void prepareLibmpv(const QString& location = QString());
 
-    // Loads the location; what goes wrong from here on is reported by failed().
+    // Frames are also handed to presenter, which may put them on the screen
+    // itself. Before start().
+    void setFramePresenter(std::shared_ptr<FramePresenter> presenter) { m_presenter = std::move(presenter); }
+    // Before start(); shorter only in tests.
+    void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
+    // Loads the location once libmpv is up; what goes wrong from here on is
+    // reported by failed().
     void start();
 
     // The text shown in place of the picture when the movie cannot be played;
@@ -67,7 +88,7 @@ public:
     int framesRendered() const { return m_framesRendered; }
     // Frames libmpv dropped because they were late, when shown or when decoded.
     int framesDropped() const { return m_droppedByOutput + m_droppedByDecoder; }
-    // Null when no core could be made.
+    // Null until libmpv is up, and when no core could be made.
     MovieRenderer* renderer() const { return m_renderer.get(); }
     // The picture's size in device pixels; the shown frame is rendered again at it.
     void setTargetSize(QSize pixels, qreal devicePixelRatio);
@@ -95,7 +116,10 @@ signals:
     void frameReady();
 
 private:
+    struct CoreHandover;
+
     static void onWakeup(void* context);
+    void takeCore();
 
     void observeProperties();
     void handleEvents();
@@ -103,6 +127,8 @@ private:
     void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
     void takeFrame();
     bool shownOrHeard() const;
+    void watchStalls();
+    void checkStall();
     void fail();
     void startKeyframeFinder();
     void networkFailed(const QString& shownReason);
@@ -112,10 +138,14 @@ private:
     void command(std::initializer_list<const char*> arguments);
 
     QString m_location;
-    bool m_autoStart;
+    MovieContainer m_container;
+    std::chrono::milliseconds m_stallTimeout = StallTimeout;
     QPointer<SoundLevel> m_sound;
+    // Where the core made off this thread waits for the player.
+    std::shared_ptr<CoreHandover> m_handover;
     mpv_handle* m_mpv = nullptr;
     std::unique_ptr<MovieRenderer> m_renderer;
+    std::shared_ptr<FramePresenter> m_presenter;
     std::atomic<bool> m_eventsQueued = false;
     std::atomic<bool> m_frameQueued = false;
     QSize m_targetSize;
@@ -126,10 +156,17 @@ private:
     double m_position = 0;
     double m_duration = 0;
     bool m_paused;
-    bool m_muted = false;
-    int m_volume = 100;
+    bool m_muted;
+    int m_volume;
     bool m_atEnd = false;
     bool m_seekAsked = false;
+    // Since the movie last moved on or read something it can play, while it plays.
+    QTimer m_stallCheck;
+    QElapsedTimer m_sinceProgress;
+    // libmpv's time up to which the movie has been read.
+    double m_readUpTo;
+    // libmpv has nothing to play and waits for the source.
+    bool m_starved = true;
     // libmpv opened a picture or a sound output: something was shown or heard.
     bool m_outputOpened = false;
     bool m_hasVideoTrack = false;

@@ -120,15 +120,13 @@ void MovieRenderer::run()
             continue;
         if (!renderInto(m_back, size, ratio))
             continue;
+        // Put on the screen while still the back buffer, and swapped in with
+        // its mark: the front frame never carries the mark of an earlier one.
+        // present() returns once the window system has read the pixels.
+        m_back.presented = m_presenter && m_back.shared.pixels && m_presenter->present(m_back.image, m_back.shared.id);
         {
             const std::lock_guard lock(m_frontMutex);
             std::swap(m_front, m_back);
-        }
-        // The user-interface thread only reads the front frame, as the presenter does.
-        const bool presented = m_presenter && m_front.shared.pixels && m_presenter->present(m_front.image, m_front.shared.id);
-        {
-            const std::lock_guard lock(m_frontMutex);
-            m_front.presented = presented;
         }
         const std::lock_guard lock(m_listenerMutex);
         if (m_frameReady)

@@ -35,7 +35,7 @@ void WaitForTeardowns()
 
 } // namespace
 
-void FreeInBackground(mpv_handle* mpv, std::unique_ptr<MovieRenderer> renderer)
+void RunInBackground(std::function<void()> work)
 {
     static std::once_flag waitAtExit;
     std::call_once(waitAtExit, [] { qAddPostRoutine(WaitForTeardowns); });
@@ -45,14 +45,22 @@ void FreeInBackground(mpv_handle* mpv, std::unique_ptr<MovieRenderer> renderer)
         const std::lock_guard lock(teardowns.mutex);
         ++teardowns.running;
     }
-    std::thread([mpv, renderer = std::move(renderer), &teardowns]() mutable {
-        // The renderer and its context must go before the core they belong to.
-        renderer.reset();
-        mpv_terminate_destroy(mpv);
+    std::thread([work = std::move(work), &teardowns] {
+        work();
         const std::lock_guard lock(teardowns.mutex);
         --teardowns.running;
         teardowns.finished.notify_all();
     }).detach();
+}
+
+void FreeInBackground(mpv_handle* mpv, std::unique_ptr<MovieRenderer> renderer)
+{
+    RunInBackground([mpv, renderer = std::shared_ptr<MovieRenderer>(std::move(renderer))]() mutable {
+        // The renderer and its context must go before the core they belong to.
+        renderer.reset();
+        if (mpv)
+            mpv_terminate_destroy(mpv);
+    });
 }
 
 int TeardownsRunning()

@@ -68,13 +68,10 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     connect(&m_player, &MoviePlayer::pausedChanged, this, giveStayingFrameToQt);
     connect(&m_player, &MoviePlayer::atEndChanged, this, giveStayingFrameToQt);
     connect(&m_player, &MoviePlayer::frameReady, this, &MovieWidget::showNewFrame);
+    m_presenter = X11FramePresenter::Create();
+    m_player.setFramePresenter(m_presenter);
     m_player.start();
     updateTargetSize();
-    m_presenter = X11FramePresenter::Create();
-    if (m_presenter && m_player.renderer())
-        m_player.renderer()->setPresenter(m_presenter);
-    else
-        m_presenter.reset();
 }
 
 MovieWidget::~MovieWidget()

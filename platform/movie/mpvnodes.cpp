@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -64,4 +65,14 @@ std::vector<std::pair<double, double>> SeekableRanges(const mpv_node& cacheState
             ranges.emplace_back(start->u.double_, end->u.double_);
     }
     return ranges;
+}
+
+DemuxerCache ReadDemuxerCache(const mpv_node& cacheState)
+{
+    DemuxerCache cache{std::numeric_limits<double>::quiet_NaN(), false};
+    if (const mpv_node* end = MapValue(cacheState, "cache-end"); end && end->format == MPV_FORMAT_DOUBLE)
+        cache.end = end->u.double_;
+    if (const mpv_node* underrun = MapValue(cacheState, "underrun"); underrun && underrun->format == MPV_FORMAT_FLAG)
+        cache.underrun = underrun->u.flag;
+    return cache;
 }

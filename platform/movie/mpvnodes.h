@@ -18,3 +18,12 @@ void LoadFileAsync(mpv_handle* mpv, const QByteArray& file,
 // The times libmpv can seek to without reading again (start, end), from its
 // demuxer-cache-state property.
 std::vector<std::pair<double, double>> SeekableRanges(const mpv_node& cacheState);
+
+// What libmpv's demuxer holds for the player, from the same property.
+struct DemuxerCache {
+    // The time up to which every stream has been read; NaN before any.
+    double end;
+    // It reads on with nothing for the player meanwhile.
+    bool underrun;
+};
+DemuxerCache ReadDemuxerCache(const mpv_node& cacheState);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -77,27 +78,27 @@ void X11FramePresenter::setTarget(unsigned window, const QRect& area, const QCol
 
 bool X11FramePresenter::connected()
 {
+    // Made on the render thread, without the lock: connecting waits on the server.
     if (!m_connectionTried) {
         m_connectionTried = true;
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
         const xcb_query_extension_reply_t* shm = connection && !xcb_connection_has_error(connection)
                                                      ? xcb_get_extension_data(connection, &xcb_shm_id)
                                                      : nullptr;
-        if (shm && shm->present)
+        if (shm && shm->present) {
+            const std::lock_guard lock(m_mutex);
             m_connection = connection;
-        else if (connection)
+        } else if (connection) {
             xcb_disconnect(connection);
+        }
     }
     return m_connection && !xcb_connection_has_error(m_connection);
 }
 
 FramePresenter::Memory X11FramePresenter::allocate(std::size_t bytes)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!connected())
-            return {};
-    }
+    if (!connected())
+        return {};
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0)
         return {};
@@ -154,49 +155,68 @@ bool X11FramePresenter::suits(unsigned window)
 
 bool X11FramePresenter::present(const QImage& frame, std::uint32_t id)
 {
-    const std::lock_guard lock(m_mutex);
+    if (!id || !connected())
+        return false;
     // Errors of requests nobody waits on, such as an area cleared in a window
     // that had just gone, would otherwise pile up.
-    if (m_connection) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
-            std::free(event);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+        std::free(event);
+    unsigned window = 0;
+    QRect area;
+    {
+        const std::lock_guard lock(m_mutex);
+        window = m_window;
+        area = m_area;
     }
     // A frame of another size than the area is drawn by the widget, which
     // fills the rest black.
-    if (!m_window || !id || frame.size() != m_area.size() || !connected() || !suits(m_window))
+    if (!window || frame.size() != area.size() || !suits(window))
         return false;
-    if (m_gcWindow != m_window) {
-        if (m_gc)
-            xcb_free_gc(m_connection, m_gc);
-        m_gc = xcb_generate_id(m_connection);
-        const std::uint32_t noExposures = 0;
-        xcb_create_gc(m_connection, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-        m_gcWindow = m_window;
-    }
-    const xcb_void_cookie_t put = xcb_shm_put_image_checked(
-        m_connection, m_window, m_gc, std::uint16_t(frame.bytesPerLine() / 4), std::uint16_t(frame.height()), 0, 0,
-        std::uint16_t(frame.width()), std::uint16_t(frame.height()), std::int16_t(m_area.x()), std::int16_t(m_area.y()),
-        24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, id, 0);
-    if (m_focusMark.isValid() && m_focusMarkWidth > 0) {
-        const std::uint32_t pixel = m_focusMark.rgb() & 0xffffffu;
-        xcb_change_gc(m_connection, m_gc, XCB_GC_FOREGROUND, &pixel);
-        const auto x = std::int16_t(m_area.x());
-        const auto y = std::int16_t(m_area.y());
-        const auto width = std::uint16_t(m_area.width());
-        const auto height = std::uint16_t(m_area.height());
-        const auto mark = std::uint16_t(m_focusMarkWidth);
-        const xcb_rectangle_t edges[] = {
-            {x, y, width, mark},
-            {x, std::int16_t(y + height - mark), width, mark},
-            {x, y, mark, height},
-            {std::int16_t(x + width - mark), y, mark, height},
-        };
-        if (!Succeeded(m_connection, xcb_poly_fill_rectangle_checked(m_connection, m_window, m_gc, 4, edges)))
-            m_windowSuits = false;
+
+    // The requests are sent under the lock, so that a put to a target
+    // setTarget() has left is sent before what setTarget() sends; the server's
+    // answers are waited for without it.
+    xcb_void_cookie_t put{};
+    std::optional<xcb_void_cookie_t> mark;
+    {
+        const std::lock_guard lock(m_mutex);
+        // The target changed while the window was looked at.
+        if (m_window != window || m_area != area)
+            return false;
+        if (m_gcWindow != window) {
+            if (m_gc)
+                xcb_free_gc(m_connection, m_gc);
+            m_gc = xcb_generate_id(m_connection);
+            const std::uint32_t noExposures = 0;
+            xcb_create_gc(m_connection, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+            m_gcWindow = window;
+        }
+        put = xcb_shm_put_image_checked(m_connection, window, m_gc, std::uint16_t(frame.bytesPerLine() / 4),
+                                        std::uint16_t(frame.height()), 0, 0, std::uint16_t(frame.width()),
+                                        std::uint16_t(frame.height()), std::int16_t(area.x()), std::int16_t(area.y()),
+                                        24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, id, 0);
+        if (m_focusMark.isValid() && m_focusMarkWidth > 0) {
+            const std::uint32_t pixel = m_focusMark.rgb() & 0xffffffu;
+            xcb_change_gc(m_connection, m_gc, XCB_GC_FOREGROUND, &pixel);
+            const auto x = std::int16_t(area.x());
+            const auto y = std::int16_t(area.y());
+            const auto width = std::uint16_t(area.width());
+            const auto height = std::uint16_t(area.height());
+            const auto markWidth = std::uint16_t(m_focusMarkWidth);
+            const xcb_rectangle_t edges[] = {
+                {x, y, width, markWidth},
+                {x, std::int16_t(y + height - markWidth), width, markWidth},
+                {x, y, markWidth, height},
+                {std::int16_t(x + width - markWidth), y, markWidth, height},
+            };
+            mark = xcb_poly_fill_rectangle_checked(m_connection, window, m_gc, 4, edges);
+        }
+        xcb_flush(m_connection);
     }
     // Once the server has answered, it has read the frame, and the memory may
     // be rendered into again.
-    if (Succeeded(m_connection, put) && m_windowSuits)
+    const bool marked = !mark || Succeeded(m_connection, *mark);
+    if (Succeeded(m_connection, put) && marked)
         return true;
     // The window went, or will not take frames: the widget draws from now on.
     m_windowSuits = false;

@@ -25,8 +25,9 @@ public:
 
     // On the user-interface thread: where frames go, in the window's device
     // pixels, and the focus mark's colour along the area's edges (invalid for
-    // none). A window of 0 stops presenting; once this returns, no frame is
-    // put where the previous target was.
+    // none). A window of 0 stops presenting. Once this returns, no frame is
+    // sent where the previous target was, and a frame sent there before is
+    // drawn over again by the window. Never waits on the X server.
     void setTarget(unsigned window, const QRect& area, const QColor& focusMark, int focusMarkWidth);
 
     Memory allocate(std::size_t bytes) override;
@@ -40,8 +41,9 @@ private:
     xcb_connection_t* m_connection = nullptr;
     bool m_connectionTried = false;
 
-    // Held while a frame is put, so a new target never sees an old put, and
-    // wherever the connection is made or used off the render thread.
+    // Held while a frame's requests are sent and wherever the target is read
+    // or set, never while the server is waited on; the connection is made
+    // and the window looked at by the render thread alone.
     std::mutex m_mutex;
     unsigned m_window = 0;
     QRect m_area;

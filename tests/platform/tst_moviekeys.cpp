@@ -1,9 +1,13 @@
 #include "platform/movie/moviecontrols.h"
+#include "platform/movie/movieteardown.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/movie/soundlevel.h"
 #include "support/flvfixture.h"
+#include "support/playingtwin.h"
 #include "support/windowleakcheck.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSlider>
@@ -11,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -36,6 +41,15 @@ bool IsHighlight(QRgb pixel, const QColor& highlight)
 {
     return std::abs(qRed(pixel) - highlight.red()) < 16 && std::abs(qGreen(pixel) - highlight.green()) < 16
         && std::abs(qBlue(pixel) - highlight.blue()) < 16;
+}
+
+// Whether this process has the file open, as a core opening it ahead has.
+bool IsOpen(const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QFileInfoList descriptors = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System);
+    return std::any_of(descriptors.begin(), descriptors.end(),
+                       [&](const QFileInfo& descriptor) { return descriptor.symLinkTarget() == file; });
 }
 
 } // namespace
@@ -185,7 +199,8 @@ void TestMovieKeys::otherKeysReachThePage()
     // After the modifier's own press, if any.
     QVERIFY(!page.keys.isEmpty());
     QCOMPARE(page.keys.last(), key);
-    QTest::qWait(300);
+    // Time enough for the movie to have moved, had it been told to.
+    QVERIFY(WaitForPlayingTwin(m_movie, 0.3, Timeout));
     QVERIFY(movie->isPaused());
     QVERIFY(std::abs(movie->position() - 4) < 0.1);
 }
@@ -200,7 +215,7 @@ void TestMovieKeys::keysOffLeaveEverythingToThePage()
     QTest::keyClick(movie, Qt::Key_Space);
     QTest::keyClick(movie, Qt::Key_M);
     QCOMPARE(page.keys, (QList<int> {Qt::Key_Space, Qt::Key_M}));
-    QTest::qWait(300);
+    QVERIFY(WaitForPlayingTwin(m_movie, 0.3, Timeout));
     QVERIFY(movie->isPaused());
     QVERIFY(!movie->isMuted());
 }
@@ -268,8 +283,12 @@ void TestMovieKeys::soundKeptForTheNextMovie()
         QVERIFY(sound.isMuted());
     }
     if (openedAhead) {
+        // Once the earlier movie's core, freed in the background, has let go
+        // of the file, the core made ahead opens it.
+        QTRY_COMPARE_WITH_TIMEOUT(TeardownsRunning(), 0, Timeout);
+        QVERIFY(!IsOpen(m_movie));
         MoviePlayer::prepareLibmpv(m_movie);
-        QTest::qWait(700);
+        QTRY_VERIFY_WITH_TIMEOUT(IsOpen(m_movie), Timeout);
     }
     Page page;
     MovieWidget* next = showMovie(page, 0, &sound);

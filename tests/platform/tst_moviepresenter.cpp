@@ -1,11 +1,21 @@
 #include "platform/movie/moviewidget.h"
+#include "platform/movie/x11framepresenter.h"
 #include "support/flvfixture.h"
 
+#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 // On a real X server: frames are put on the screen by the movie's render
 // thread, and what the user sees must still be what Qt would have drawn.
@@ -63,6 +73,20 @@ double ShareOf(const QImage& image, const QColor& colour)
     return double(near) / (image.width() * image.height());
 }
 
+// Pixels of a that are not near the same pixel of b.
+int Differing(const QImage& a, const QImage& b)
+{
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    if (first.size() != second.size())
+        return first.width() * first.height();
+    int differing = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            differing += !Near(first.pixel(x, y), QColor(second.pixel(x, y)));
+    return differing;
+}
+
 double LitShare(const QImage& image)
 {
     int lit = 0;
@@ -79,6 +103,48 @@ bool MoreFrames(const MovieWidget& movie, int count)
     return QTest::qWaitFor([&] { return movie.framesRendered() >= until; }, Timeout);
 }
 
+// The X server grabbed by a connection of its own: until let go, it serves
+// no other client, as a server busy with another program does not.
+class ServerGrab {
+public:
+    ServerGrab() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        xcb_grab_server(m_connection);
+        // Answered once the grab holds.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~ServerGrab()
+    {
+        letGo();
+        xcb_disconnect(m_connection);
+    }
+    // From any thread.
+    void letGo()
+    {
+        if (m_held.exchange(false)) {
+            xcb_ungrab_server(m_connection);
+            xcb_flush(m_connection);
+        }
+    }
+    bool held() const { return m_held; }
+
+private:
+    xcb_connection_t* m_connection;
+    std::atomic<bool> m_held = true;
+};
+
+// Whether a thread of this process sleeps, as one waiting for the X server does.
+bool Sleeps(pid_t thread)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the name, which is in parentheses.
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line[state] == 'S';
+}
+
 } // namespace
 
 class TestMoviePresenter : public QObject {
@@ -93,6 +159,8 @@ private slots:
     void focusMarkStaysOverTheFrames();
     void pausedPictureComesBackWhole();
     void closingWhilePlayingIsSafe();
+    void targetIsSetWhileTheServerHoldsAFrame_data();
+    void targetIsSetWhileTheServerHoldsAFrame();
 
 private:
     MovieWidget* play(QWidget& parent, QPoint at = {});
@@ -137,7 +205,6 @@ void TestMoviePresenter::framesReachTheScreenPastQt()
     const QImage after = OnScreen(*movie, movie->pictureRect());
     QVERIFY(after != before);
     QVERIFY(LitShare(after) > 0.5);
-    if (qEnvironmentVariableIsSet("DBGV")) { movie->hide(); QTest::qWait(500); qDebug() << "after hide bg share" << ShareOf(OnScreen(surface, {0,0,320,240}), Background); OnScreen(surface, surface.rect()).save("/tmp/prof/hide.png"); movie->show(); }
     // A grab still draws the picture.
     QVERIFY(LitShare(movie->grab(movie->pictureRect()).toImage()) > 0.5);
 }
@@ -152,10 +219,7 @@ void TestMoviePresenter::pictureCoveredByAWidgetIsLeftToQt()
     cover->setGeometry(100, 80, 120, 80);
     cover->show();
     cover->raise();
-    PaintCounter coverPaints; cover->installEventFilter(&coverPaints);
-    if (qEnvironmentVariableIsSet("DBGV")) { QTest::qWait(300); qDebug() << "cover paints" << coverPaints.paints << "cover" << cover->isVisible() << cover->geometry() << cover->mapToGlobal(QPoint()) << surface.mapToGlobal(QPoint()) << ShareOf(OnScreen(*cover, cover->rect()), CoverColour); OnScreen(surface, surface.rect()).save("/tmp/prof/cov0.png"); QImage g = surface.grab().toImage(); g.save("/tmp/prof/covgrab.png"); }
     QVERIFY(MoreFrames(*movie, 20));
-    if (qEnvironmentVariableIsSet("DBGV")) { qDebug() << "cover paints" << coverPaints.paints << movie->internalWinId() << cover->internalWinId() << surface.internalWinId() << movie->findChildren<QWidget*>().size(); for (QWidget* w : surface.findChildren<QWidget*>()) if (w->internalWinId()) qDebug() << "native" << w << w->geometry(); surface.repaint(); QTest::qWait(300); qDebug() << "after repaint" << coverPaints.paints << ShareOf(OnScreen(*cover, cover->rect()), CoverColour); OnScreen(surface, surface.rect()).save("/tmp/prof/cov1.png");}
     const QImage covered = OnScreen(*cover, cover->rect());
     QVERIFY2(ShareOf(covered, CoverColour) > 0.98, qPrintable(QString::number(ShareOf(covered, CoverColour))));
     // The rest of the picture still plays.
@@ -227,8 +291,9 @@ void TestMoviePresenter::pausedPictureComesBackWhole()
     QVERIFY(MoreFrames(*movie, 30));
     movie->togglePause();
     QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
-    QTest::qWait(300);
+    // Settled once the screen shows the frame that stays, as Qt draws it.
     const QRect counter(230, 80, 80, 80);
+    QTRY_VERIFY_WITH_TIMEOUT(Differing(OnScreen(*movie, counter), movie->grab(counter).toImage()) == 0, Timeout);
     const QImage paused = OnScreen(*movie, counter);
     {
         // A window over the picture, then gone: the window system shows Qt's copy there.
@@ -239,14 +304,10 @@ void TestMoviePresenter::pausedPictureComesBackWhole()
         QVERIFY(QTest::qWaitForWindowExposed(&over));
         QTRY_VERIFY_WITH_TIMEOUT(ShareOf(OnScreen(*movie, counter), CoverColour) > 0.9, Timeout);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(OnScreen(*movie, counter), CoverColour) < 0.1, Timeout);
-    QTest::qWait(200);
-    const QImage shown = OnScreen(*movie, counter);
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            differing += !Near(shown.pixel(x, y), QColor(paused.pixel(x, y)));
-    QVERIFY2(differing < shown.width() * shown.height() / 100, qPrintable(QString::number(differing)));
+    // Qt's copy comes back whole, not a black or stale area.
+    const int few = counter.width() * counter.height() / 100;
+    QTRY_VERIFY2_WITH_TIMEOUT(Differing(OnScreen(*movie, counter), paused) < few,
+                              qPrintable(QString::number(Differing(OnScreen(*movie, counter), paused))), Timeout);
 }
 
 void TestMoviePresenter::closingWhilePlayingIsSafe()
@@ -265,6 +326,98 @@ void TestMoviePresenter::closingWhilePlayingIsSafe()
     QVERIFY(movie);
     QVERIFY(MoreFrames(*movie, 10));
     QVERIFY(LitShare(OnScreen(*movie, movie->pictureRect())) > 0.5);
+}
+
+void TestMoviePresenter::targetIsSetWhileTheServerHoldsAFrame_data()
+{
+    QTest::addColumn<QPoint>("moveBy");
+    // As the widget sets it for every frame.
+    QTest::newRow("unchanged") << QPoint();
+    QTest::newRow("moved") << QPoint(20, 0);
+}
+
+void TestMoviePresenter::targetIsSetWhileTheServerHoldsAFrame()
+{
+    QFETCH(QPoint, moveBy);
+    Surface surface;
+    surface.resize(400, 300);
+    surface.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&surface));
+    const std::shared_ptr<X11FramePresenter> presenter = X11FramePresenter::Create();
+    QVERIFY(presenter);
+    const auto window = unsigned(surface.winId());
+    const QRect area(10, 10, 160, 120);
+    presenter->setTarget(window, area, {}, 0);
+
+    // The render thread: a frame put on the screen, then another one once told.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstShown = false;
+    bool putAnother = false;
+    pid_t renderThread = 0;
+    std::atomic<bool> putting = false;
+    std::thread render([&] {
+        const FramePresenter::Memory memory = presenter->allocate(std::size_t(area.width()) * 4 * area.height());
+        QImage frame(memory.pixels, area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
+        if (memory.pixels)
+            frame.fill(Qt::white);
+        const bool shown = memory.pixels && presenter->present(frame, memory.id);
+        std::unique_lock lock(mutex);
+        firstShown = shown;
+        renderThread = gettid();
+        changed.notify_all();
+        changed.wait(lock, [&] { return putAnother; });
+        lock.unlock();
+        putting = true;
+        presenter->present(frame, memory.id);
+        presenter->release(memory);
+    });
+    const auto tellRenderThread = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            putAnother = true;
+        }
+        changed.notify_all();
+    };
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return renderThread != 0; });
+    }
+    if (!firstShown) {
+        tellRenderThread();
+        render.join();
+        QFAIL("the presenter shows no frame in this window");
+    }
+
+    // The next frame waits for a server that serves nobody else. Let go after
+    // a while whatever happens, so a target that waits cannot hang the test.
+    // No events are processed meanwhile: Qt may wait for the server too.
+    ServerGrab grab;
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(doneMutex);
+        doneChanged.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+        grab.letGo();
+    });
+    tellRenderThread();
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (!(putting && Sleeps(renderThread)) && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool waits = !deadline.hasExpired();
+    presenter->setTarget(window, area.translated(moveBy), {}, 0);
+    const bool setWhileHeld = grab.held();
+    {
+        const std::lock_guard lock(doneMutex);
+        done = true;
+    }
+    doneChanged.notify_all();
+    watchdog.join();
+    render.join();
+    QVERIFY(waits);
+    QVERIFY2(setWhileHeld, "setting the target waited for the X server");
+    presenter->setTarget(0, {}, {}, 0);
 }
 
 QTEST_MAIN(TestMoviePresenter)

@@ -1,5 +1,7 @@
 #include "platform/base/filenamecodec.h"
+#include "platform/movie/framepresenter.h"
 #include "platform/movie/moviecontrols.h"
+#include "platform/movie/movierenderer.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/playingtwin.h"
@@ -9,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -17,11 +21,16 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-
+#include <dlfcn.h>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -83,7 +92,201 @@ double ProcessorSeconds()
 // may start.
 const QByteArray FlvHeader("FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00", 13);
 
+// Stalls are given up on after this long in these tests, not the program's 15 s.
+constexpr std::chrono::milliseconds ShortStall = std::chrono::seconds(4);
+
+// A movie played without a window, its stalls given up on after ShortStall.
+std::unique_ptr<MoviePlayer> PlayShortStalled(const QString& source, bool autoStart = true)
+{
+    auto player = std::make_unique<MoviePlayer>(source, autoStart);
+    player->setStallTimeout(ShortStall);
+    player->start();
+    return player;
+}
+
+// An FLV's tags again and again, their times running on, as a live stream
+// that never ends: the header and the first round, then one round a chunk.
+struct LiveStream {
+    QByteArray header;
+    std::function<QByteArray(qint64)> rounds;
+    // Bytes a second of the stream.
+    double rate = 0;
+};
+
+LiveStream LiveStreamOf(const QByteArray& flv)
+{
+    QList<QByteArray> tags;
+    quint32 last = 0;
+    for (qsizetype at = 13; at + 11 <= flv.size();) {
+        const qsizetype size = (qsizetype(uchar(flv[at + 1])) << 16) | (uchar(flv[at + 2]) << 8) | uchar(flv[at + 3]);
+        const QByteArray tag = flv.mid(at, 11 + size + 4);
+        // onMetaData gives a length, which a live stream has not.
+        if ((tag[0] & 0x1f) != 18)
+            tags.append(tag);
+        last = qMax(last, quint32((uchar(tag[7]) << 24) | (uchar(tag[4]) << 16) | (uchar(tag[5]) << 8) | uchar(tag[6])));
+        at += tag.size();
+    }
+    const quint32 roundMs = last + 40;
+    qint64 roundBytes = 0;
+    for (const QByteArray& tag : tags)
+        roundBytes += tag.size();
+    const auto round = [tags, roundMs](qint64 number) {
+        QByteArray bytes;
+        for (QByteArray tag : tags) {
+            const quint32 time = ((uchar(tag[7]) << 24) | (uchar(tag[4]) << 16) | (uchar(tag[5]) << 8) | uchar(tag[6]))
+                + quint32(number) * roundMs;
+            tag[4] = char(time >> 16);
+            tag[5] = char(time >> 8);
+            tag[6] = char(time);
+            tag[7] = char(time >> 24);
+            bytes += tag;
+        }
+        return bytes;
+    };
+    return {flv.left(13), round, roundBytes * 1000.0 / roundMs};
+}
+
+// libmpv's start-up held back while a test keeps this shut, as a slow sound
+// server or a loaded machine holds it up. A start-up waits at most a few
+// seconds, so a movie that waits for libmpv on the test's thread cannot hang
+// the test; it is then counted as let through.
+class StartGate {
+public:
+    void shut()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_shut = true;
+        m_waiting = m_letThrough = 0;
+        m_ranOnTestThread = false;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_shut = false;
+        }
+        m_opened.notify_all();
+    }
+    int waiting()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+    int letThrough()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_letThrough;
+    }
+    bool ranOnTestThread()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_ranOnTestThread;
+    }
+
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_shut)
+            return;
+        m_ranOnTestThread = m_ranOnTestThread || std::this_thread::get_id() == m_testThread;
+        ++m_waiting;
+        if (!m_opened.wait_for(lock, std::chrono::seconds(5), [this] { return !m_shut; }))
+            ++m_letThrough;
+        --m_waiting;
+    }
+
+private:
+    // Made before main(), on the thread the tests run on.
+    const std::thread::id m_testThread = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_shut = false;
+    int m_waiting = 0;
+    int m_letThrough = 0;
+    bool m_ranOnTestThread = false;
+};
+
+StartGate TheStartGate;
+
+QImage Opaque(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+    return image;
+}
+
+// Frames put on a screen of its own: it says the first two are shown, and
+// holds the third, as a busy window system would, until let go; that one,
+// and any after it, it could not show.
+class HeldPresenter : public FramePresenter {
+public:
+    Memory allocate(std::size_t bytes) override
+    {
+        const std::lock_guard lock(m_mutex);
+        return {static_cast<uchar*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)), ++m_lastId};
+    }
+    void release(const Memory& memory) override { std::free(memory.pixels); }
+    bool present(const QImage& frame, std::uint32_t) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (++m_presents < 3)
+            return true;
+        if (m_presents == 3) {
+            m_held = Opaque(frame);
+            m_letGo.wait(lock, [this] { return m_released; });
+        }
+        return false;
+    }
+    bool holds()
+    {
+        const std::lock_guard lock(m_mutex);
+        return !m_held.isNull() && !m_released;
+    }
+    QImage held()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_letGo.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_letGo;
+    std::uint32_t m_lastId = 0;
+    int m_presents = 0;
+    QImage m_held;
+    bool m_released = false;
+};
+
+// Shuts the gate for a test's length.
+class ShutStartGate {
+public:
+    ShutStartGate() { TheStartGate.shut(); }
+    ~ShutStartGate() { TheStartGate.open(); }
+};
+
 } // namespace
+
+// Every libmpv start-up of this test passes the gate: defined here, it stands
+// in for libmpv's own, which it then calls.
+extern "C" int mpv_initialize(mpv_handle* mpv)
+{
+    using Initialize = int (*)(mpv_handle*);
+    static const auto initialize = reinterpret_cast<Initialize>(dlsym(RTLD_NEXT, "mpv_initialize"));
+    TheStartGate.pass();
+    return initialize(mpv);
+}
 
 class TestMovieWidget : public QObject {
     Q_OBJECT
@@ -108,6 +311,9 @@ private slots:
     void resizedPictureIsLetterboxedAgain_data();
     void resizedPictureIsLetterboxedAgain();
     void framesKeepComingWhileTheInterfaceIsBusy();
+    void frameBeingPresentedIsNotTakenForShown();
+    void slowLibmpvStartHoldsNothingUp_data();
+    void slowLibmpvStartHoldsNothingUp();
     void preparedLibmpvPlaysAsAsked_data();
     void preparedLibmpvPlaysAsAsked();
     void movieOpenedAheadPlaysOnlyItsOwnFile_data();
@@ -130,6 +336,11 @@ private slots:
     void folderShowsMessage();
     void closedPortShowsMessage();
     void sourceBringingNothingIsGivenUp();
+    void sourceBringingNothingPlayableIsGivenUp_data();
+    void sourceBringingNothingPlayableIsGivenUp();
+    void movieHeldStillIsNotGivenUp_data();
+    void movieHeldStillIsNotGivenUp();
+    void liveStreamIsReadAsItPlays();
 
     void playsOverHttp_data();
     void playsOverHttp();
@@ -137,6 +348,7 @@ private slots:
     void playsPathWithSpecialCharacters();
 
     void manyMoviesInARow();
+    void destroyingWhileNetworkHangsIsPrompt_data();
     void destroyingWhileNetworkHangsIsPrompt();
 
     void timeText_data();
@@ -176,6 +388,8 @@ void TestMovieWidget::initTestCase()
         {"mp4-inside.flv", {FlvCodecs::H264Aac, 3, {320, 240}, "mp4"}},
         {"clip.f4v", {FlvCodecs::H264Aac, 3, {320, 240}, "f4v"}},
         {"sound-only.flv", {FlvCodecs::SorensonMp3, 3, {320, 240}, "flv", false}},
+        // No keyframe index, a keyframe every 10 s at most, as live recorders write.
+        {"long.flv", {FlvCodecs::H264Aac, 24, {320, 240}, "flv", true, 400}},
     };
     for (const auto& fixture : fixtures) {
         QString error;
@@ -406,6 +620,84 @@ void TestMovieWidget::framesKeepComingWhileTheInterfaceIsBusy()
     QCoreApplication::processEvents();
     QVERIFY2(movie->framesRendered() - before >= 4, qPrintable(QString::number(movie->framesRendered() - before)));
     QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
+}
+
+void TestMovieWidget::frameBeingPresentedIsNotTakenForShown()
+{
+    const QSize size(160, 120);
+    auto presenter = std::make_shared<HeldPresenter>();
+    MoviePlayer player(fixture("h264-aac.flv"), true);
+    player.setFramePresenter(presenter);
+    player.setTargetSize(size, 1);
+    player.start();
+    QTRY_VERIFY_WITH_TIMEOUT(presenter->holds(), Timeout);
+    // While the third frame is put on the screen, the frame a widget would
+    // draw is either the second, which is there, or the third, which is not yet.
+    QImage drawn(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&drawn);
+        player.renderer()->draw(painter, drawn.rect(), true);
+    }
+    const bool presented = player.renderer()->framePresented();
+    presenter->letGo();
+    QVERIFY2(!presented || drawn != presenter->held(), "the frame being put on the screen is taken for shown");
+    // Not shown by the presenter, it is left to the widget.
+    QTRY_VERIFY_WITH_TIMEOUT(!player.renderer()->framePresented(), Timeout);
+}
+
+void TestMovieWidget::slowLibmpvStartHoldsNothingUp_data()
+{
+    // What was made ahead: "nothing" (as for the full-screen window), "core", "file".
+    QTest::addColumn<QString>("ahead");
+    QTest::addColumn<bool>("autoStart");
+    // Paused with a click while libmpv still starts.
+    QTest::addColumn<bool>("pausedEarly");
+    QTest::newRow("nothing made ahead") << "nothing" << true << false;
+    QTest::newRow("core still being made") << "core" << true << false;
+    QTest::newRow("file still being opened ahead") << "file" << true << false;
+    QTest::newRow("file still being opened ahead, paused") << "file" << false << false;
+    QTest::newRow("paused before libmpv is up") << "nothing" << true << true;
+}
+
+void TestMovieWidget::slowLibmpvStartHoldsNothingUp()
+{
+    QFETCH(QString, ahead);
+    QFETCH(bool, autoStart);
+    QFETCH(bool, pausedEarly);
+    const QString file = fixture("h264-aac.flv");
+    // Whatever an earlier test made ahead is used up, and libmpv is up for it.
+    {
+        auto earlier = show(fixture("short.flv"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(earlier->framesRendered() > 0, Timeout);
+    }
+
+    ShutStartGate shut;
+    if (ahead != QLatin1String("nothing")) {
+        MoviePlayer::prepareLibmpv(ahead == QLatin1String("file") ? file : QString());
+        QTRY_COMPARE_WITH_TIMEOUT(TheStartGate.waiting(), 1, Timeout);
+    }
+    auto movie = show(file, autoStart);
+    if (pausedEarly)
+        QTest::mouseClick(movie.get(), Qt::LeftButton, {}, movie->pictureRect().center());
+    // Made while libmpv was still starting, none of which ran on this thread.
+    QCOMPARE(TheStartGate.letThrough(), 0);
+    QVERIFY(!TheStartGate.ranOnTestThread());
+    QVERIFY(movie->message().isEmpty());
+    QCOMPARE(movie->isPaused(), !autoStart || pausedEarly);
+
+    TheStartGate.open();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(LitShare(Picture(*movie), movie->pictureRect()) > 0.5, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->duration() - 3) < 0.3, Timeout);
+    if (autoStart && !pausedEarly) {
+        QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5, Timeout);
+    } else {
+        QVERIFY(WaitForPlayingTwin(file, 0.5, Timeout));
+        QVERIFY(movie->isPaused());
+        QVERIFY(movie->position() < 0.1);
+    }
+    QCOMPARE(TheStartGate.letThrough(), 0);
+    QVERIFY(movie->message().isEmpty());
 }
 
 void TestMovieWidget::preparedLibmpvPlaysAsAsked_data()
@@ -817,6 +1109,138 @@ void TestMovieWidget::sourceBringingNothingIsGivenUp()
     QCOMPARE(movie->framesRendered(), 0);
 }
 
+void TestMovieWidget::sourceBringingNothingPlayableIsGivenUp_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("a byte a second from a third in") << "drip";
+    QTest::newRow("a byte a second on the reload after a seek") << "drip after seek";
+    QTest::newRow("zeros without end after the movie") << "zeros";
+}
+
+void TestMovieWidget::sourceBringingNothingPlayableIsGivenUp()
+{
+    QFETCH(QString, source);
+    QFile flv(fixture("long.flv"));
+    QVERIFY(flv.open(QIODevice::ReadOnly));
+    const QByteArray movie = flv.readAll();
+    const auto fromKeyframe = [](const TestHttpRequest& request) {
+        return request.range.startsWith("bytes=") && !request.range.startsWith("bytes=0-") && request.range.endsWith('-');
+    };
+    std::unique_ptr<TestHttpServer> server;
+    if (source == QLatin1String("drip")) {
+        // The first answer drops a third in; the read taken up again from there drips.
+        server = std::make_unique<TestHttpServer>(TestHttpReply{.bodies = {movie}, .closeAt = movie.size() / 3});
+        connect(server.get(), &TestHttpServer::requestReceived, server.get(),
+                [&server] { server->reply().dripBytes = server->requests().size() > 1; });
+    } else if (source == QLatin1String("drip after seek")) {
+        // The first answer stops a fifth in, so a seek near the end is played
+        // from a keyframe, and that file drips.
+        const qint64 fifth = movie.size() / 5;
+        server = std::make_unique<TestHttpServer>(TestHttpReply{
+            .bodies = {movie}, .hangAfterFor = [fifth](const TestHttpRequest& request) {
+                return request.range == "bytes=0-" ? fifth : -1;
+            }});
+        connect(server.get(), &TestHttpServer::requestReceived, server.get(),
+                [&] { server->reply().dripBytes = fromKeyframe(server->requests().last()); });
+    } else {
+        QFile whole(fixture("h264-aac.flv"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        server = std::make_unique<TestHttpServer>(Endless(whole.readAll()));
+    }
+    auto player = PlayShortStalled(server->url("clip.flv"));
+    QTRY_VERIFY_WITH_TIMEOUT(player->framesRendered() > 0, Timeout);
+    if (source == QLatin1String("drip after seek")) {
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 23, Timeout);
+        player->seek(20);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(server->requests().begin(), server->requests().end(), fromKeyframe), Timeout);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 1, Timeout);
+    }
+    // Playing, shown as playing, while nothing comes that it can play.
+    QVERIFY(player->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!player->message().isEmpty(), ShortStall.count() + Timeout);
+    QCOMPARE(player->message(), QStringLiteral("This movie cannot be played."));
+    QVERIFY(player->isPaused());
+    // Reading stops: a second comes in which next to nothing is sent.
+    QElapsedTimer second;
+    second.start();
+    qint64 sent = server->bodyBytesSent();
+    const bool stopped = QTest::qWaitFor(
+        [&] {
+            if (second.elapsed() < 1000)
+                return false;
+            if (server->bodyBytesSent() - sent < 64 * 1024)
+                return true;
+            second.start();
+            sent = server->bodyBytesSent();
+            return false;
+        },
+        Timeout);
+    QVERIFY(stopped);
+}
+
+void TestMovieWidget::movieHeldStillIsNotGivenUp_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("paused while its source drips") << "paused";
+    QTest::newRow("a picture shown longer than the stall time") << "still";
+}
+
+void TestMovieWidget::movieHeldStillIsNotGivenUp()
+{
+    QFETCH(QString, what);
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<MoviePlayer> player;
+    if (what == QLatin1String("paused")) {
+        QFile flv(fixture("long.flv"));
+        QVERIFY(flv.open(QIODevice::ReadOnly));
+        const QByteArray movie = flv.readAll();
+        server = std::make_unique<TestHttpServer>(TestHttpReply{.bodies = {movie}, .closeAt = movie.size() / 3});
+        connect(server.get(), &TestHttpServer::requestReceived, server.get(),
+                [&server] { server->reply().dripBytes = server->requests().size() > 1; });
+        player = PlayShortStalled(server->url("clip.flv"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 1, Timeout);
+        player->setPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPaused(), Timeout);
+        // Longer than the stall time, paused, its source dripping.
+        QVERIFY(WaitForPlayingTwin(fixture("long.flv"), ShortStall.count() / 1000.0 + 2, 2 * Timeout));
+        QVERIFY(player->message().isEmpty());
+    } else {
+        // Video only, a picture every 5 s: nothing moves in between, yet the
+        // next picture is there to play.
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                                                "-i", "testsrc=size=160x120:rate=1/5:duration=10", "-c:v", "libx264",
+                                                "-pix_fmt", "yuv420p", "-f", "flv", fixture("still.flv")});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        player = PlayShortStalled(fixture("still.flv"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->framesRendered() > 0, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isAtEnd() || !player->message().isEmpty(), 20000);
+        QVERIFY(player->message().isEmpty());
+        QVERIFY2(player->framesRendered() >= 2, qPrintable(QString::number(player->framesRendered())));
+    }
+}
+
+void TestMovieWidget::liveStreamIsReadAsItPlays()
+{
+    QFile flv(fixture("h264-aac.flv"));
+    QVERIFY(flv.open(QIODevice::ReadOnly));
+    const LiveStream live = LiveStreamOf(flv.readAll());
+    TestHttpServer server({.bodies = {live.header}, .ranges = TestHttpReply::Ranges::Ignore, .endless = live.rounds});
+    auto movie = show(server.url("live.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    // Read a minute ahead of what plays at most, aside from what waits on the
+    // way in the reader's, Qt's and the system's buffers (a few megabytes).
+    const auto beyond = [&] { return qint64(server.bodyBytesSent() - (movie->position() + 60) * live.rate); };
+    qint64 most = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((most = std::max(most, beyond()), movie->position() > 5), Timeout);
+    QVERIFY2(most < 32 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes beyond a minute ahead; %2 bytes a second")
+                                                   .arg(most).arg(live.rate)));
+    QVERIFY(movie->message().isEmpty());
+}
+
 void TestMovieWidget::playsOverHttp_data()
 {
     QTest::addColumn<QString>("scheme");
@@ -891,15 +1315,40 @@ void TestMovieWidget::manyMoviesInARow()
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
 }
 
+void TestMovieWidget::destroyingWhileNetworkHangsIsPrompt_data()
+{
+    // How much of the movie's first answer the server sends before it hangs
+    // (-1: it never answers); every other answer hangs before its body.
+    QTest::addColumn<qint64>("hangAfter");
+    QTest::newRow("no answer") << qint64(-1);
+    QTest::newRow("the FLV header, then nothing") << qint64(FlvHeader.size());
+    QTest::newRow("a third of the movie, then nothing") << qint64(0);
+}
+
 void TestMovieWidget::destroyingWhileNetworkHangsIsPrompt()
 {
-    TestHttpServer server({.silent = true});
+    QFETCH(qint64, hangAfter);
+    QFile flv(fixture("long.flv"));
+    QVERIFY(flv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = flv.readAll();
+    // Eight seconds of the movie: it plays while its read waits.
+    if (hangAfter == 0)
+        hangAfter = bytes.size() / 3;
+    TestHttpServer server({.bodies = {bytes}, .silent = hangAfter < 0, .hangAfterFor = [hangAfter](const TestHttpRequest& request) {
+                               return request.range == "bytes=0-" ? hangAfter : 0;
+                           }});
+    const qint64 sentBeforeHang = std::max<qint64>(0, hangAfter);
     auto movie = show(server.url("clip.flv"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(server.connections() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty() && server.bodyBytesSent() == sentBeforeHang, Timeout);
+    if (hangAfter > FlvHeader.size())
+        QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
+    // The movie waits on the server, which holds every answer at its hang.
+    QVERIFY(movie->message().isEmpty());
     QElapsedTimer timer;
     timer.start();
     movie.reset();
     QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(server.bodyBytesSent(), sentBeforeHang);
 }
 
 void TestMovieWidget::timeText_data()
