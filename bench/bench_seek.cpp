@@ -13,6 +13,7 @@
 // Needs nginx, libnginx-mod-rtmp, openssl, ffmpeg and mpv; no display needed.
 // Arguments, if any, name the parts to run: http https stall rtmp.
 #include "platform/movie/moviewidget.h"
+#include "benchtools.h"
 #include "support/nginxserver.h"
 #include "support/stallwatch.h"
 
@@ -41,18 +42,6 @@ struct Clip {
     const char* size;
     const char* videoRate;
 };
-
-bool RunTool(const QString& program, const QStringList& arguments, const QString& folder = QString())
-{
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
-    const bool done = tool.waitForFinished(300000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    if (!done)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(program), tool.readAll().constData());
-    return done;
-}
 
 // ffmpeg writes no keyframe index unless asked, as live recorders do. A keyframe
 // every 2 s, as streaming services use.
@@ -89,22 +78,6 @@ bool AddKeyframeIndex(const QString& from, const QString& to)
 {
     return RunTool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", from, "-c", "copy",
                               "-flvflags", "add_keyframe_index", "-f", "flv", to});
-}
-
-// A certificate authority and a certificate for 127.0.0.1 it signed, as
-// ca.pem, server.pem and server.key in folder.
-bool MakeCertificates(const QString& folder)
-{
-    QFile extensions(folder + "/server.ext");
-    extensions.open(QIODevice::WriteOnly);
-    extensions.write("subjectAltName=IP:127.0.0.1\n");
-    extensions.close();
-    return RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Korvalo Bench CA",
-                               "-keyout", "ca.key", "-out", "ca.pem"}, folder)
-        && RunTool("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "server.key",
-                               "-out", "server.csr"}, folder)
-        && RunTool("openssl", {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                               "-days", "2", "-extfile", "server.ext", "-out", "server.pem"}, folder);
 }
 
 // A TCP relay in front of nginx, on a thread of its own so that it answers
@@ -391,7 +364,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir certificates;
-    if (!certificates.isValid() || !MakeCertificates(certificates.path())) {
+    if (!certificates.isValid() || !MakeCertificates(certificates.path(), "Korvalo Bench CA")) {
         std::fprintf(stderr, "could not make the test certificates\n");
         return 1;
     }

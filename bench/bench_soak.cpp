@@ -30,6 +30,7 @@
 #include "soakfigures.h"
 #include "support/flvfixture.h"
 #include "support/modalhelper.h"
+#include "benchtools.h"
 #include "support/nginxserver.h"
 #include "support/recordingdialogs.h"
 #include "support/testhttpserver.h"
@@ -111,34 +112,6 @@ double Mean(const QList<double>& values)
     for (double value : values)
         sum += value;
     return values.isEmpty() ? -1 : sum / values.size();
-}
-
-bool RunTool(const QString& program, const QStringList& arguments, const QString& folder = QString())
-{
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
-    const bool done = tool.waitForFinished(300000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    if (!done)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(program), tool.readAll().constData());
-    return done;
-}
-
-// A certificate authority and a certificate for 127.0.0.1 it signed, as
-// ca.pem, server.pem and server.key in folder.
-bool MakeCertificates(const QString& folder)
-{
-    QFile extensions(folder + "/server.ext");
-    extensions.open(QIODevice::WriteOnly);
-    extensions.write("subjectAltName=IP:127.0.0.1\n");
-    extensions.close();
-    return RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Korvalo Soak CA",
-                               "-keyout", "ca.key", "-out", "ca.pem"}, folder)
-        && RunTool("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "server.key",
-                               "-out", "server.csr"}, folder)
-        && RunTool("openssl", {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                               "-days", "2", "-extfile", "server.ext", "-out", "server.pem"}, folder);
 }
 
 // 20 minutes at a low rate, without keyframe index (ffmpeg writes none unless
@@ -717,7 +690,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QTemporaryDir certificates;
-    if (!certificates.isValid() || !MakeCertificates(certificates.path())) {
+    if (!certificates.isValid() || !MakeCertificates(certificates.path(), "Korvalo Soak CA")) {
         std::fprintf(stderr, "could not make the test certificates\n");
         return 1;
     }

@@ -14,34 +14,18 @@ Ends with 2 while the bar is not (yet) on the accessibility bus.
 import sys
 
 import pyatspi
+from atspi_walk import application, find as walk
 from gi.repository import GLib
 
 # The bar is some levels down in the main window; lists of many entries are
 # not walked.
 MAX_DEPTH = 14
 MAX_WALKED_CHILDREN = 50
-TOLD_SECONDS = 5
-
-
-def application(pid):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
 
 
 def find(node, wanted, depth=0):
-    if node is None:
-        return None
-    if wanted(node):
-        return node
-    if depth >= MAX_DEPTH or node.childCount > MAX_WALKED_CHILDREN:
-        return None
-    for i in range(node.childCount):
-        found = find(node.getChildAtIndex(i), wanted, depth + 1)
-        if found is not None:
-            return found
-    return None
+    return walk(node, wanted, MAX_DEPTH, MAX_WALKED_CHILDREN, depth)
+TOLD_SECONDS = 5
 
 
 def bar(app):

@@ -12,6 +12,7 @@ Ends with 2 while the program is not (yet) on the accessibility bus.
 import sys
 
 import pyatspi
+from atspi_walk import application, find as walk
 
 # A menu's own entries and the favourites' list are few levels down; the
 # list's children are never walked, only asked for by their row.
@@ -19,23 +20,8 @@ MAX_DEPTH = 8
 MAX_WALKED_CHILDREN = 50
 
 
-def application(pid):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
-
-
 def find(node, wanted, depth=0):
-    if wanted(node):
-        return node
-    if depth >= MAX_DEPTH or node.childCount > MAX_WALKED_CHILDREN:
-        return None
-    for i in range(node.childCount):
-        found = find(node.getChildAtIndex(i), wanted, depth + 1)
-        if found is not None:
-            return found
-    return None
+    return walk(node, wanted, MAX_DEPTH, MAX_WALKED_CHILDREN, depth)
 
 
 def favorites_menu(app):
