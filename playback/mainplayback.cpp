@@ -11,7 +11,6 @@
 #include "playback/tfullscreenform.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
