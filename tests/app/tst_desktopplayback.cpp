@@ -98,7 +98,8 @@ void TestDesktopPlayback::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_main = std::make_unique<TMainForm>();
     m_main->AppPath = m_dir->path() + "/";
-    m_full = new TFullScreenForm(*m_main);
+    m_full = new TFullScreenForm(m_main->state(), m_main.get());
+    m_main->attach(*m_full);
     m_service = std::make_unique<FakeScreenSaver>();
     m_desktop = std::make_unique<DesktopPlayback>(*m_main, *m_full);
     m_main->show();
