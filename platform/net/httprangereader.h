@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/httpsource.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -8,7 +10,6 @@
 #include <optional>
 
 class HttpRangeStream;
-struct HttpSource;
 
 // One http or https address read by byte ranges over Qt Network on a thread
 // of its own, for readers that block (libmpv's threads, the keyframe search):
@@ -23,7 +24,7 @@ class HttpRangeReader {
 public:
     // A read that brings nothing for this long fails.
     static constexpr std::chrono::milliseconds StallTimeout = std::chrono::seconds(15);
-    static constexpr int MostRedirects = 5;
+    static constexpr int MostRedirects = HttpSource::MostRedirects;
 
     // Whether a location (as MovieLocation gives it) is one this reads.
     static bool Applies(const QString& location);

@@ -1,6 +1,5 @@
 #include "platform/net/httprangestream.h"
 
-#include "platform/net/httprangereader.h"
 #include "platform/net/httpsource.h"
 #include "platform/net/networkthread.h"
 
@@ -178,7 +177,7 @@ void Judge(const State& state, QNetworkReply* reply, quint64 generation, int hop
         const QUrl target = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()));
         if (!IsHttpScheme(target) || !target.isValid())
             Fail(state, generation, QStringLiteral("redirected to an address that is not http or https"));
-        else if (hops >= HttpRangeReader::MostRedirects)
+        else if (hops >= HttpSource::MostRedirects)
             Fail(state, generation, QStringLiteral("too many redirects"));
         else
             Start(state, generation, state->next, true, target, hops + 1);
