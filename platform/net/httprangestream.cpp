@@ -1,5 +1,6 @@
 #include "platform/net/httprangestream.h"
 
+#include "platform/net/httpanswer.h"
 #include "platform/net/httpsource.h"
 #include "platform/net/networkthread.h"
 
@@ -7,7 +8,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -35,33 +35,6 @@ QString CertificateReason(const QList<QSslError>& errors)
     if (untrusted)
         return QStringLiteral("certificate not trusted");
     return otherHost ? QStringLiteral("certificate for another host") : QString();
-}
-
-struct ContentRange {
-    qint64 first = 0;
-    qint64 last = 0;
-    qint64 size = -1; // "*": unknown
-};
-
-// "bytes 100-199/5000" or "bytes 100-199/*".
-std::optional<ContentRange> ParseContentRange(const QByteArray& header)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^bytes (\d{1,18})-(\d{1,18})/(\d{1,18}|\*)$)"));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header.trimmed()));
-    if (!match.hasMatch())
-        return std::nullopt;
-    ContentRange range{match.captured(1).toLongLong(), match.captured(2).toLongLong(), -1};
-    if (match.captured(3) != QLatin1String("*"))
-        range.size = match.captured(3).toLongLong();
-    if (range.last < range.first || (range.size >= 0 && range.last >= range.size))
-        return std::nullopt;
-    return range;
-}
-
-bool IsHttpScheme(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 } // namespace
@@ -168,63 +141,43 @@ void MarkEnded(const State& state, quint64 generation)
 // Checks the server's answer to the range asked before any byte of it is taken.
 void Judge(const State& state, QNetworkReply* reply, quint64 generation, int hops)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 100 && status < 200)
+    HttpAnswer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.url = reply->url();
+    if (reply->hasRawHeader("Location"))
+        answer.location = reply->rawHeader("Location");
+    answer.contentEncoding = reply->rawHeader("Content-Encoding");
+    answer.contentRange = reply->rawHeader("Content-Range");
+    bool sized = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
+    if (sized)
+        answer.contentLength = length;
+    const HttpVerdict verdict = JudgeHttpAnswer(answer, state->next, hops, HttpSource::MostRedirects);
+    switch (verdict.kind) {
+    case HttpVerdict::Kind::Wait:
         return;
-    if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && reply->hasRawHeader("Location")) {
+    case HttpVerdict::Kind::Redirect:
         // Followed here, the same range asked of the new address, rather than
         // by Qt, whose following of several redirects hands some bytes twice.
-        const QUrl target = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()));
-        if (!IsHttpScheme(target) || !target.isValid())
-            Fail(state, generation, QStringLiteral("redirected to an address that is not http or https"));
-        else if (hops >= HttpSource::MostRedirects)
-            Fail(state, generation, QStringLiteral("too many redirects"));
-        else
-            Start(state, generation, state->next, true, target, hops + 1);
+        Start(state, generation, state->next, true, verdict.redirect, hops + 1);
+        return;
+    case HttpVerdict::Kind::Fail:
+        Fail(state, generation, verdict.failure);
+        return;
+    case HttpVerdict::Kind::Take:
+        break;
+    }
+    if (verdict.size >= 0 && !state->source->agreeOnSize(verdict.size)) {
+        Fail(state, generation, QStringLiteral("the file's size changed"));
         return;
     }
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity") {
-        Fail(state, generation, QStringLiteral("the server sent the file compressed"));
-        return;
-    }
-    const qint64 from = state->next;
-    bool ranges = false;
-    if (status == 206) {
-        const std::optional<ContentRange> range = ParseContentRange(reply->rawHeader("Content-Range"));
-        if (!range || range->first != from) {
-            Fail(state, generation, QStringLiteral("the server sent other bytes than those asked for"));
-            return;
-        }
-        if (range->size >= 0 && !state->source->agreeOnSize(range->size)) {
-            Fail(state, generation, QStringLiteral("the file's size changed"));
-            return;
-        }
-        state->answerEnd = range->last + 1;
-        ranges = true;
-    } else if (status == 200) {
-        // The whole file is only the bytes asked for when they start at 0.
-        if (from != 0) {
-            Fail(state, generation, QStringLiteral("the server sent the whole file for a part of it"));
-            return;
-        }
-        bool sized = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
-        if (sized && length >= 0 && !state->source->agreeOnSize(length)) {
-            Fail(state, generation, QStringLiteral("the file's size changed"));
-            return;
-        }
-        state->answerEnd = sized ? length : -1;
-    } else {
-        Fail(state, generation, QStringLiteral("the server answered %1").arg(status));
-        return;
-    }
-    state->source->setRanges(ranges);
+    state->answerEnd = verdict.answerEnd;
+    state->source->setRanges(verdict.ranges);
     const std::lock_guard lock(state->mutex);
     if (!Current(*state, generation))
         return;
     state->answered = true;
-    state->ranges = ranges;
+    state->ranges = verdict.ranges;
     state->changed.notify_all();
 }
 
