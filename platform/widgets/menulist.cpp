@@ -1,7 +1,5 @@
 #include "platform/widgets/menulist.h"
 
-#include "platform/widgets/menulistaccessible.h"
-
 #include <QAction>
 #include <QActionEvent>
 #include <QCoreApplication>
@@ -84,7 +82,7 @@ private:
 
 MenuList::MenuList(QMenu* menu) : QListView(menu), m_menu(menu), m_model(new QStringListModel(this))
 {
-    MakeMenuListAccessible();
+    makeAccessible();
     setModel(m_model);
     setItemDelegate(new MenuEntryDelegate(menu, this));
     setUniformItemSizes(true);

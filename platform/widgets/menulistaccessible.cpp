@@ -1,4 +1,5 @@
-#include "platform/widgets/menulistaccessible.h"
+// MenuList to assistive technology: each entry a menu item of its own, made
+// only when asked for, belonging to the menu's entry that holds the list.
 
 #include "platform/widgets/menulist.h"
 
@@ -255,7 +256,7 @@ QAccessibleInterface* MenuListAccessibleFactory(const QString& className, QObjec
 
 } // namespace
 
-void MakeMenuListAccessible()
+void MenuList::makeAccessible()
 {
     static bool installed = false;
     if (!installed)
