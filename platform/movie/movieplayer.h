@@ -21,6 +21,7 @@
 class FlvKeyframeFinder;
 class FramePresenter;
 class HttpRangeReader;
+class LocalFileReader;
 class NetworkFailureRelay;
 class SoundLevel;
 class MovieRenderer;
@@ -131,6 +132,7 @@ private:
     void checkStall();
     void fail();
     void startKeyframeFinder();
+    void followEnd(double seconds, bool grown);
     void networkFailed(const QString& shownReason);
     QByteArray sourceAddress() const;
     void carryOut(const KeyframeSeek::Step& step);
@@ -183,6 +185,12 @@ private:
     // http and https movies are read through Korvalo's own reader, so every
     // read is bounded in time and a file from a keyframe needs no file on disk.
     std::shared_ptr<HttpRangeReader> m_reader;
+    // Local FLVs are read by libmpv, and through Korvalo's reader too: for the
+    // keyframe search, the file from a keyframe and a file that grows (a
+    // recording still being written), which that reader waits on at its end.
+    std::shared_ptr<LocalFileReader> m_fileReader;
+    // The local file has grown while it played: the bar follows its end.
+    bool m_growing = false;
     std::shared_ptr<NetworkFailureRelay> m_readerFailures;
     QByteArray m_sourceAddress;
     QByteArray m_keyframeAddress;
