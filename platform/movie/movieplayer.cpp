@@ -352,11 +352,11 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         break;
     }
     case Duration:
-        // Played from a keyframe, libmpv sees only part of the file; of a
-        // file that grows, only what it has read.
-        if ((!m_seek.takesDuration() || m_growing) && m_duration > 0)
+        // Played from a keyframe, libmpv sees only part of the file. Without
+        // a length in the header it gives what it has read.
+        if (!m_seek.takesDuration() && m_duration > 0)
             break;
-        m_duration = number;
+        m_duration = std::max(number, m_fileLength);
         // Started once the movie's own read has its answer, not beside it: a
         // server may serve one connection at a time. No keyframe is looked for
         // before the movie has a length anyway.
@@ -494,12 +494,13 @@ void MoviePlayer::followEnd(double seconds, bool grown)
 {
     if (!m_message.isEmpty())
         return;
-    m_growing = m_growing || grown;
     // The bar shows what there is of a file still being written, and a
-    // length libmpv could not tell (a recording cut off).
-    if ((m_growing || !(m_duration > 0)) && seconds > m_duration) {
-        m_duration = seconds;
-        emit durationChanged(seconds);
+    // length libmpv could not tell; times that start again leave it.
+    if (!grown || seconds > m_fileLength)
+        m_fileLength = seconds;
+    if (m_fileLength > m_duration) {
+        m_duration = m_fileLength;
+        emit durationChanged(m_duration);
     }
     // libmpv's own read ends the movie where the file ended when it got
     // there: a file that grows plays on through Korvalo's reader, which waits

@@ -189,8 +189,10 @@ private:
     // keyframe search, the file from a keyframe and a file that grows (a
     // recording still being written), which that reader waits on at its end.
     std::shared_ptr<LocalFileReader> m_fileReader;
-    // The local file has grown while it played: the bar follows its end.
-    bool m_growing = false;
+    // The local file's own length, up to its last whole tag, which libmpv
+    // does not know without a length in the header (a recording cut off, or
+    // still being written); 0 until found.
+    double m_fileLength = 0;
     std::shared_ptr<NetworkFailureRelay> m_readerFailures;
     QByteArray m_sourceAddress;
     QByteArray m_keyframeAddress;
