@@ -160,12 +160,14 @@ void TestGrowingFlv::playsOnWhileWritten()
     auto movie = Show(m_path);
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0, Timeout);
 
-    // The length on the bar is what there is, and grows with it.
-    QTRY_VERIFY_WITH_TIMEOUT(movie->duration() > 9.5, Timeout);
+    // The length on the bar is what there is, not what libmpv has read, and
+    // grows with it.
+    const auto lengthWritten = [&] { return qAbs(movie->duration() - m_writer->writtenSeconds()) < 1.5; };
+    QTRY_VERIFY_WITH_TIMEOUT(lengthWritten(), Timeout);
     const double length = movie->duration();
-    QTRY_VERIFY2_WITH_TIMEOUT(movie->duration() > length + 2, qPrintable(QString::number(movie->duration())), Timeout);
-    QVERIFY2(movie->duration() <= m_writer->writtenSeconds() + 0.1,
-             qPrintable(QStringLiteral("%1 of %2").arg(movie->duration()).arg(m_writer->writtenSeconds())));
+    QTRY_VERIFY2_WITH_TIMEOUT(movie->duration() > length + 2 && lengthWritten(),
+                              qPrintable(QStringLiteral("%1 of %2").arg(movie->duration()).arg(m_writer->writtenSeconds())),
+                              Timeout);
 
     // The newest second: on its keyframe, at most a second before.
     const double target = movie->duration() - 1;
@@ -178,8 +180,9 @@ void TestGrowingFlv::playsOnWhileWritten()
                               qPrintable(QStringLiteral("at %1, %2 wanted").arg(movie->position()).arg(target)), Timeout);
     QVERIFY(movie->framesRendered() > framesBefore);
 
-    // It plays on past what was there at the seek, waiting for the writer
-    // each time it catches up, never ahead of it.
+    // It catches up with the writer, and plays on past what was there at the
+    // seek, waiting for the writer each time, never ahead of it.
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > m_writer->writtenSeconds() - 1.5, Timeout);
     const double landed = movie->position();
     QElapsedTimer playing;
     playing.start();

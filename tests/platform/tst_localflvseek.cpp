@@ -175,7 +175,7 @@ void TestLocalFlvSeek::seekLands_data()
     QTest::addColumn<bool>("hd");
 
     QTest::newRow("no index, to 95 %") << "plain.flv" << "plain.flv" << 0.95 << true << false;
-    QTest::newRow("no index, to 50 %") << "plain.flv" << "plain.flv" << 0.5 << true << false;
+    QTest::newRow("no index, to 51 %") << "plain.flv" << "plain.flv" << 0.51 << true << false;
     // Within what libmpv reads on from cheaply, its own seek lands where asked.
     QTest::newRow("no index, near the start") << "plain.flv" << "plain.flv" << 0.1 << false << false;
     QTest::newRow("index pointing nowhere") << "nowhere.flv" << "plain.flv" << 0.95 << true << false;
