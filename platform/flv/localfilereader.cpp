@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -93,10 +92,12 @@ public:
     {
         const Clock::time_point start = Clock::now();
         for (;;) {
+            std::chrono::milliseconds stall;
             {
                 const std::lock_guard lock(m_mutex);
                 if (m_cancelled || !m_failure.isEmpty())
                     return -1;
+                stall = m_stall;
             }
             const qint64 size = m_source->size();
             if (size < 0)
@@ -114,14 +115,14 @@ public:
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got < 0)
-                    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+                    return fail(qt_error_string(errno));
                 // Nothing there: cut shorter since its size was looked at.
             } else if (m_to >= 0 && position >= m_to) {
                 return 0;
             }
             // At the end of what exists: a file that grew lately is waited on.
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-            const std::chrono::milliseconds left = std::min(m_source->growthLeft(), m_stall - waited);
+            const std::chrono::milliseconds left = std::min(m_source->growthLeft(), stall - waited);
             if (m_to >= 0 || left.count() <= 0)
                 return 0;
             std::unique_lock lock(m_mutex);
