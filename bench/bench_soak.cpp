@@ -25,6 +25,7 @@
 #include "app/taboutform.h"
 #include "app/tmainform.h"
 #include "capture/tcaptureform.h"
+#include "platform/base/allocatorsettings.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/widgets/filelistbox.h"
 #include "platform/widgets/menulist.h"
@@ -749,8 +750,8 @@ int main(int argc, char* argv[])
     if (argc > 1 && qstrcmp(argv[1], "--stalling-server") == 0)
         return RunStallingServer(argc, argv);
     Clock.start();
-    // As the program: libmpv's threads would each keep an allocation arena.
-    mallopt(M_ARENA_MAX, 2);
+    // As the program.
+    TuneAllocator();
     const double scale = qEnvironmentVariableIsSet("SOAK_SCALE") ? qEnvironmentVariable("SOAK_SCALE").toDouble() : 1.0;
     if (!(scale > 0 && scale <= 10)) {
         std::fprintf(stderr, "SOAK_SCALE must be a number above 0, at most 10\n");
