@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/tmainform.h"
 #include "app/usage.h"
+#include "platform/base/allocatorsettings.h"
 #include "platform/base/apperror.h"
 #include "platform/desktop/desktopsession.h"
 #include "platform/desktop/dialogs.h"
@@ -12,7 +13,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -22,9 +22,7 @@ int main(int argc, char* argv[])
         std::fputs(information->c_str(), stdout);
         return 0;
     }
-    // libmpv's many threads would each keep an allocation arena of their own,
-    // holding freed frames and packets: two arenas hold several MB less.
-    mallopt(M_ARENA_MAX, 2);
+    TuneAllocator();
     AvoidAutolaunchedSessionBus();
     // After the bus is settled, which looks in the session's own runtime folder.
     ProvideRuntimeFolder();

@@ -20,6 +20,7 @@
 // bench/bench_movie are timed too, interleaved, for before/after figures).
 // Goals, printed with met or not: CPU at most the best peer's, peak memory at
 // most mpv's, the program's first frame within 100 ms of the pause's end.
+#include "platform/base/allocatorsettings.h"
 #include "platform/movie/moviewidget.h"
 
 #include <QApplication>
@@ -40,7 +41,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <malloc.h>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -354,7 +354,7 @@ int main(int argc, char* argv[])
 {
     // The movie's child sets up memory as the program's start-up does.
     if (argc == 4 && std::string_view(argv[1]) == "--play")
-        mallopt(M_ARENA_MAX, 2);
+        TuneAllocator();
     QApplication app(argc, argv);
     const int seconds = EnvInt("SECONDS", 10);
     const QStringList arguments = QApplication::arguments();

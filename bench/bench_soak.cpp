@@ -15,12 +15,17 @@
 // Goals: threads and descriptors back to the warm-up level (within 2),
 // resident memory under 10 MB above it, no growth of X resources, and the
 // last movies answering (first frame or message) as soon as the first did.
-// SOAK_SCALE (default 1) scales the counts. Needs an X server of its own
+// SOAK_SCALE (default 1) scales the counts; SOAK_ONLY (e.g. "movies,favourites")
+// and SOAK_ROUNDS (default 1) run some parts only, or again, SOAK_MAPS prints
+// the mappings that changed at each step, SOAK_TRIM gives the allocator's
+// free memory back first and SOAK_QUICK_EXIT ends without freeing anything,
+// to tell where memory goes. Needs an X server of its own
 // (xvfb-run), nginx, openssl, ffmpeg and xrestop.
 #include "app/desktopplayback.h"
 #include "app/taboutform.h"
 #include "app/tmainform.h"
 #include "capture/tcaptureform.h"
+#include "platform/base/allocatorsettings.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/widgets/filelistbox.h"
 #include "platform/widgets/menulist.h"
@@ -56,6 +61,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <memory>
 #include <random>
@@ -239,6 +245,7 @@ struct Sources {
 struct Phase {
     QString title;
     SoakFigures figures;
+    MemoryFigures memory;
 };
 
 // Which movies' times are compared: the first ones, against the last ones of
@@ -251,6 +258,57 @@ struct MovieRun {
     bool waited; // false: a stalled movie left after AbandonMs
     Compared compared;
 };
+
+QByteArray MappingName(const MappingFigures& mapping)
+{
+    return mapping.name.isEmpty() ? QByteArray("(anonymous)") : mapping.name;
+}
+
+// The mappings whose resident memory changed most since the last ones, by
+// their start: those that grew, the new ones and the ones gone.
+void PrintMappingChanges(const QList<MappingFigures>& before, const QList<MappingFigures>& after)
+{
+    if (before.isEmpty())
+        return;
+    struct Change {
+        qint64 kb;
+        QByteArray text;
+    };
+    QList<Change> changes;
+    QMap<quint64, MappingFigures> earlier;
+    for (const MappingFigures& mapping : before)
+        earlier.insert(mapping.start, mapping);
+    qint64 newKb = 0;
+    qint64 goneKb = 0;
+    int added = 0;
+    for (const MappingFigures& mapping : after) {
+        const auto was = earlier.constFind(mapping.start);
+        if (was == earlier.cend()) {
+            ++added;
+            newKb += qint64(mapping.residentKb);
+            changes.append({qint64(mapping.residentKb),
+                            QByteArray::number(mapping.start, 16) + " new, " + QByteArray::number(mapping.sizeKb)
+                                + " kB " + mapping.permissions + " " + MappingName(mapping)});
+            continue;
+        }
+        const qint64 grown = qint64(mapping.residentKb) - qint64(was->residentKb);
+        if (grown != 0)
+            changes.append({grown, QByteArray::number(mapping.start, 16) + " " + QByteArray::number(was->sizeKb) + " -> "
+                                       + QByteArray::number(mapping.sizeKb) + " kB " + mapping.permissions + " "
+                                       + MappingName(mapping)});
+        earlier.remove(mapping.start);
+    }
+    for (const MappingFigures& mapping : earlier) {
+        goneKb += qint64(mapping.residentKb);
+        changes.append({-qint64(mapping.residentKb), QByteArray::number(mapping.start, 16) + " gone, "
+                                                         + QByteArray::number(mapping.sizeKb) + " kB " + MappingName(mapping)});
+    }
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return std::abs(a.kb) > std::abs(b.kb); });
+    std::printf("  mappings: %d new (%lld kB resident), %d gone (%lld kB); largest changes:\n", added, newKb,
+                int(earlier.size()), goneKb);
+    for (qsizetype i = 0; i < std::min<qsizetype>(12, changes.size()); ++i)
+        std::printf("    %+8lld kB  %s\n", changes[i].kb, changes[i].text.constData());
+}
 
 // The session: Korvalo's windows, what they play and what was seen.
 class Soak {
@@ -291,6 +349,7 @@ private:
     QList<Phase> m_phases;
     QList<MovieRun> m_movieRuns;
     QStringList m_problems;
+    QList<MappingFigures> m_mappings;
 };
 
 void Soak::problem(const QString& text)
@@ -573,9 +632,15 @@ SoakFigures Soak::settle(const QString& title)
             steadySince = timer.elapsed();
         last = now;
     }
+    if (qEnvironmentVariableIsSet("SOAK_TRIM"))
+        malloc_trim(0);
     const SoakFigures figures = ReadSoakFigures();
-    m_phases.append({title, figures});
+    const MemoryFigures memory = ReadMemoryFigures();
+    m_phases.append({title, figures, memory});
     Progress("%s, settled after %.1f s: %s", qPrintable(title), timer.elapsed() / 1000.0, qPrintable(FiguresText(figures)));
+    if (qEnvironmentVariableIsSet("SOAK_MAPS"))
+        PrintMappingChanges(m_mappings, ReadMappings());
+    m_mappings = ReadMappings();
     return figures;
 }
 
@@ -592,6 +657,14 @@ void PrintTable(const QList<Phase>& phases)
         else
             std::printf("%7s %7s %7s %10s %6s", "-", "-", "-", "-", "-");
         std::printf(" %5d\n", f.sharedSegments);
+    }
+    std::printf("\nresident memory, MB: %-14s %6s %13s %9s %6s %6s | %8s %6s %6s\n", "", "heap", "arenas", "anonymous",
+                "files", "shared", "malloc:", "in use", "free");
+    for (const Phase& phase : phases) {
+        const MemoryFigures& m = phase.memory;
+        std::printf("%-34s %6.1f %7.1f (%3d) %9.1f %6.1f %6.1f | %8.1f %6.1f\n", qPrintable(phase.title), m.heapMb,
+                    m.arenasMb, m.arenas, m.anonymousMb, m.filesMb, m.sharedMb, m.mallocUsedMb + m.mallocMappedMb,
+                    m.mallocFreeMb);
     }
 }
 
@@ -677,11 +750,20 @@ int main(int argc, char* argv[])
     if (argc > 1 && qstrcmp(argv[1], "--stalling-server") == 0)
         return RunStallingServer(argc, argv);
     Clock.start();
-    // As the program: libmpv's threads would each keep an allocation arena.
-    mallopt(M_ARENA_MAX, 2);
+    // As the program.
+    TuneAllocator();
     const double scale = qEnvironmentVariableIsSet("SOAK_SCALE") ? qEnvironmentVariable("SOAK_SCALE").toDouble() : 1.0;
     if (!(scale > 0 && scale <= 10)) {
         std::fprintf(stderr, "SOAK_SCALE must be a number above 0, at most 10\n");
+        return 1;
+    }
+    // For finding where memory goes: the parts to run (seeks, movies,
+    // fullscreens, favourites, screenshots), and how many times.
+    const QStringList only = qEnvironmentVariable("SOAK_ONLY").split(',', Qt::SkipEmptyParts);
+    const auto chosen = [&only](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
+    const int rounds = qEnvironmentVariableIsSet("SOAK_ROUNDS") ? qEnvironmentVariableIntValue("SOAK_ROUNDS") : 1;
+    if (rounds < 1 || rounds > 20) {
+        std::fprintf(stderr, "SOAK_ROUNDS must be a whole number from 1 to 20\n");
         return 1;
     }
     QApplication app(argc, argv);
@@ -740,7 +822,7 @@ int main(int argc, char* argv[])
     const int screenshotCount = Scaled(scale, 50);
     constexpr int WarmFavourites = 2;
     // Favourites from the file list name files of their own.
-    for (int i = 0; i < WarmFavourites + favouriteCount; ++i)
+    for (int i = 0; i < WarmFavourites + rounds * favouriteCount; ++i)
         QFile::link(sources.local, clips.filePath(QStringLiteral("favourite%1.flv").arg(i, 3, 10, QLatin1Char('0'))));
     // The folder pane starts in the clips' folder.
     QFile recent(folder.filePath("Recent.dat"));
@@ -776,20 +858,40 @@ int main(int argc, char* argv[])
     soak.screenshots(2);
     const SoakFigures warm = soak.settle(QStringLiteral("after warm-up"));
 
-    soak.seeks("seeks over http", sources.twentyHttp, seekCount);
-    soak.settle(QStringLiteral("after %1 seeks over http").arg(seekCount));
-    soak.seeks("seeks over https", sources.twentyHttps, seekCount);
-    soak.settle(QStringLiteral("after %1 seeks over https").arg(seekCount));
-    soak.movies(movieCount, true);
-    soak.settle(QStringLiteral("after %1 movies").arg(movieCount));
-    soak.fullScreens(fullScreenCount);
-    soak.settle(QStringLiteral("after %1 full screens").arg(fullScreenCount));
-    soak.favourites(favouriteCount);
-    soak.settle(QStringLiteral("after %1 favourites").arg(favouriteCount));
-    soak.screenshots(screenshotCount);
-    const SoakFigures end = soak.settle(QStringLiteral("end: after %1 screenshots").arg(screenshotCount));
+    for (int round = 1; round <= rounds; ++round) {
+        const QString after = rounds > 1 ? QStringLiteral("round %1, after ").arg(round) : QStringLiteral("after ");
+        if (chosen("seeks")) {
+            soak.seeks("seeks over http", sources.twentyHttp, seekCount);
+            soak.settle(after + QStringLiteral("%1 seeks over http").arg(seekCount));
+            soak.seeks("seeks over https", sources.twentyHttps, seekCount);
+            soak.settle(after + QStringLiteral("%1 seeks over https").arg(seekCount));
+        }
+        if (chosen("movies")) {
+            soak.movies(movieCount, round == 1);
+            soak.settle(after + QStringLiteral("%1 movies").arg(movieCount));
+        }
+        if (chosen("fullscreens")) {
+            soak.fullScreens(fullScreenCount);
+            soak.settle(after + QStringLiteral("%1 full screens").arg(fullScreenCount));
+        }
+        if (chosen("favourites")) {
+            soak.favourites(favouriteCount);
+            soak.settle(after + QStringLiteral("%1 favourites").arg(favouriteCount));
+        }
+        if (chosen("screenshots") && round < rounds) {
+            soak.screenshots(screenshotCount);
+            soak.settle(after + QStringLiteral("%1 screenshots").arg(screenshotCount));
+        }
+    }
+    if (chosen("screenshots"))
+        soak.screenshots(screenshotCount);
+    const SoakFigures end = soak.settle(chosen("screenshots")
+                                            ? QStringLiteral("end: after %1 screenshots").arg(screenshotCount)
+                                            : QStringLiteral("end"));
 
     std::printf("\nSOAK_SCALE %g, %.1f minutes", scale, Clock.elapsed() / 60000.0);
+    if (rounds > 1 || !only.isEmpty())
+        std::printf(", %d round%s of %s", rounds, rounds > 1 ? "s" : "", only.isEmpty() ? "every part" : qPrintable(only.join(", ")));
     PrintTable(soak.phases());
     PrintGoals(warm, end, soak.movieRuns());
 
@@ -809,6 +911,9 @@ int main(int argc, char* argv[])
     for (const QString& problem : soak.problems())
         std::printf("  %s\n", qPrintable(problem));
     std::fflush(stdout);
+    // Under heaptrack, what the session still holds then shows as leaked.
+    if (qEnvironmentVariableIsSet("SOAK_QUICK_EXIT"))
+        std::_Exit(0);
 
     desktop.reset();
     form.reset();

@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -90,7 +93,104 @@ void ReadXResources(SoakFigures& figures)
     }
 }
 
+// glibc's arenas other than the main one are heaps of at most 64 MiB,
+// mapped at an address aligned to their size.
+constexpr quint64 ArenaHeapBytes = 64ull << 20;
+
+bool IsShared(const QByteArray& name)
+{
+    return name.startsWith("/SYSV") || name.startsWith("/dev/shm/") || name.startsWith("/memfd:");
+}
+
+int MallocHeaps()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (!stream)
+        return 0;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const int heaps = int(QByteArray(text, qsizetype(size)).count("<heap nr="));
+    std::free(text);
+    return heaps;
+}
+
 } // namespace
+
+QList<MappingFigures> ReadMappings()
+{
+    QList<MappingFigures> mappings;
+    for (const QByteArray& line : Lines(QStringLiteral("/proc/self/smaps"))) {
+        const int colon = int(line.indexOf(':'));
+        if (colon > 0 && line.indexOf(' ') > colon) {
+            if (mappings.isEmpty())
+                continue;
+            const quint64 kb = line.mid(colon + 1).simplified().split(' ').value(0).toULongLong();
+            if (line.startsWith("Size:"))
+                mappings.last().sizeKb = kb;
+            else if (line.startsWith("Rss:"))
+                mappings.last().residentKb = kb;
+            continue;
+        }
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const int dash = fields.isEmpty() ? -1 : int(fields[0].indexOf('-'));
+        if (fields.size() < 5 || dash < 0)
+            continue;
+        MappingFigures mapping;
+        mapping.start = fields[0].left(dash).toULongLong(nullptr, 16);
+        mapping.permissions = fields[1];
+        // The name, after five fields, may hold spaces.
+        qsizetype at = 0;
+        for (int field = 0; field < 5; ++field) {
+            while (at < line.size() && line[at] == ' ')
+                ++at;
+            while (at < line.size() && line[at] != ' ')
+                ++at;
+        }
+        mapping.name = line.mid(at).trimmed();
+        mappings.append(mapping);
+    }
+    return mappings;
+}
+
+MemoryFigures ReadMemoryFigures()
+{
+    MemoryFigures figures;
+    const QList<MappingFigures> mappings = ReadMappings();
+    for (qsizetype i = 0; i < mappings.size(); ++i) {
+        const MappingFigures& mapping = mappings[i];
+        const double mb = mapping.residentKb / 1024.0;
+        if (mapping.name == "[heap]") {
+            figures.heapMb += mb;
+        } else if (IsShared(mapping.name)) {
+            figures.sharedMb += mb;
+        } else if (mapping.name.startsWith('/')) {
+            figures.filesMb += mb;
+        } else if (mapping.name.isEmpty() && mapping.start % ArenaHeapBytes == 0
+                   && mapping.sizeKb * 1024 <= ArenaHeapBytes && mapping.permissions.startsWith("rw")) {
+            // An arena's heap: its used part, then the rest of the 64 MiB reserved.
+            const quint64 end = mapping.start + mapping.sizeKb * 1024;
+            const bool reserved = i + 1 < mappings.size() && mappings[i + 1].start == end
+                                  && mappings[i + 1].permissions.startsWith("---")
+                                  && mappings[i + 1].start + mappings[i + 1].sizeKb * 1024 == mapping.start + ArenaHeapBytes;
+            if (reserved || mapping.sizeKb * 1024 == ArenaHeapBytes) {
+                figures.arenasMb += mb;
+                ++figures.arenas;
+            } else {
+                figures.anonymousMb += mb;
+            }
+        } else {
+            figures.anonymousMb += mb;
+        }
+    }
+    const struct mallinfo2 allocator = mallinfo2();
+    figures.mallocUsedMb = allocator.uordblks / 1048576.0;
+    figures.mallocFreeMb = allocator.fordblks / 1048576.0;
+    figures.mallocMappedMb = allocator.hblkhd / 1048576.0;
+    figures.mallocHeaps = MallocHeaps();
+    return figures;
+}
 
 SoakFigures ReadProcessFigures()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 
 // What a long session may leave behind in this process, and in the X server
@@ -24,6 +26,33 @@ struct SoakFigures {
     qint64 xPixmapBytes = 0;
     int xOther = 0; // resources xrestop does not name, MIT-SHM segments among them
 };
+
+// Where the resident memory lies, from /proc/self/smaps, and what the
+// allocator holds (all its arenas).
+struct MemoryFigures {
+    double heapMb = 0; // the main arena, [heap]
+    double arenasMb = 0; // the other arenas: 64 MiB-aligned anonymous heaps
+    int arenas = 0;
+    double anonymousMb = 0; // other anonymous memory: large blocks, thread stacks, libraries' own
+    double filesMb = 0; // mapped files: libraries, fonts, locales
+    double sharedMb = 0; // System V and POSIX shared memory, memfd
+    double mallocUsedMb = 0;
+    double mallocFreeMb = 0; // held by the arenas, not in use
+    double mallocMappedMb = 0; // blocks mapped on their own, in use
+    int mallocHeaps = 0; // arenas malloc_info reports
+};
+
+// One mapping of /proc/self/smaps.
+struct MappingFigures {
+    quint64 start = 0;
+    quint64 sizeKb = 0;
+    quint64 residentKb = 0;
+    QByteArray permissions;
+    QByteArray name;
+};
+
+MemoryFigures ReadMemoryFigures();
+QList<MappingFigures> ReadMappings();
 
 // The process's figures only: quick, and spawns nothing.
 SoakFigures ReadProcessFigures();

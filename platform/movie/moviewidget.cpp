@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEngine>
+#include <QPixmapCache>
 
 #include <algorithm>
 
@@ -79,6 +80,9 @@ MovieWidget::~MovieWidget()
     // The window may go with this widget; no frame is put into it after this.
     if (m_presenter)
         m_presenter->setTarget(0, {}, {}, 0);
+    // The style keeps the control bar's pixmaps under its palette, which no
+    // later bar shares: left, they would fill the cache's 10 MB.
+    QPixmapCache::clear();
 }
 
 QRect MovieWidget::pictureRect() const
