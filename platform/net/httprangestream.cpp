@@ -34,8 +34,19 @@ QString CertificateReason(const QList<QSslError>& errors)
     const bool untrusted = std::any_of(errors.begin(), errors.end(),
                                        [](const QSslError& error) { return error.error() != QSslError::HostNameMismatch; });
     if (untrusted)
-        return QStringLiteral("certificate not trusted");
-    return otherHost ? QStringLiteral("certificate for another host") : QString();
+        return QStringLiteral("The server's certificate is not trusted.");
+    return otherHost ? QStringLiteral("The server's certificate is for another host.") : QString();
+}
+
+// "The server answered 404 Not Found.": the server's own words after the
+// number, unless they are long or not plain text.
+QString StatusReason(int status, const QString& phrase)
+{
+    static const QRegularExpression plain(QStringLiteral("^[ -~]{1,40}$"));
+    const QString words = phrase.trimmed();
+    if (plain.match(words).hasMatch())
+        return QStringLiteral("The server answered %1 %2.").arg(status).arg(words);
+    return QStringLiteral("The server answered %1.").arg(status);
 }
 
 struct ContentRange {
@@ -217,7 +228,8 @@ void Judge(const State& state, QNetworkReply* reply, quint64 generation, int hop
         }
         state->answerEnd = sized ? length : -1;
     } else {
-        Fail(state, generation, QStringLiteral("the server answered %1").arg(status));
+        Fail(state, generation, QStringLiteral("the server answered %1").arg(status),
+             StatusReason(status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
         return;
     }
     state->source->setRanges(ranges);
@@ -285,9 +297,13 @@ void Finish(const State& state, QNetworkReply* reply, quint64 generation)
                                       ? state->tlsReason
                                       : state->source->certificateReason();
         if (!tlsReason.isEmpty())
-            Fail(state, generation, QStringLiteral("the server's ") + tlsReason, tlsReason);
+            Fail(state, generation, tlsReason, tlsReason);
         else if (error == QNetworkReply::TooManyRedirectsError)
             Fail(state, generation, QStringLiteral("too many redirects"));
+        else if (error == QNetworkReply::ConnectionRefusedError)
+            Fail(state, generation, reply->errorString(), QStringLiteral("Connection refused."));
+        else if (error == QNetworkReply::HostNotFoundError)
+            Fail(state, generation, reply->errorString(), QStringLiteral("Server not found."));
         else
             Fail(state, generation, reply->errorString());
         return;
@@ -449,6 +465,7 @@ qint64 HttpRangeStream::read(char* into, qint64 most)
         return 0;
     if (!came) {
         state.failure = QStringLiteral("the server sent nothing for %1 s").arg(double(state.stall.count()) / 1000);
+        state.shownReason = HttpRangeReader::StallReason(state.stall);
         state.changed.notify_all();
         lock.unlock();
         PostAbort(m_state);
@@ -465,6 +482,7 @@ bool HttpRangeStream::waitForAnswer()
     });
     if (!came && state.failure.isEmpty()) {
         state.failure = QStringLiteral("the server sent nothing for %1 s").arg(double(state.stall.count()) / 1000);
+        state.shownReason = HttpRangeReader::StallReason(state.stall);
         lock.unlock();
         PostAbort(m_state);
         return false;
