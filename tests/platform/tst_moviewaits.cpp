@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -46,15 +47,19 @@ double LitShare(const QImage& image)
     return double(lit) / (image.width() * image.height());
 }
 
-// The bounds of what is drawn in the bar's glyph colour or near it: nothing
-// else on the seek bar is that light, neither groove nor handle.
+// The bounds of what is drawn in the bar's glyph colour or near it, light
+// in every channel: nothing else on the seek bar is, neither the groove in
+// the highlight colour nor the handle.
 QRect LightBounds(const QImage& image)
 {
     QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) >= 160)
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) >= 166)
                 bounds |= QRect(x, y, 1, 1);
+        }
+    }
     return bounds;
 }
 
