@@ -3,6 +3,7 @@
 
 #include "drawntext.h"
 #include "platform/movie/moviecontrols.h"
+#include "platform/movie/movieteardown.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/movie/soundlevel.h"
 #include "support/flvfixture.h"
@@ -65,6 +66,8 @@ void TestMovieFailures::init()
 
 void TestMovieFailures::cleanup()
 {
+    // libmpv of the test's movie is gone before the next test, or the process, starts.
+    QTRY_COMPARE_WITH_TIMEOUT(TeardownsRunning(), 0, Timeout);
     QVERIFY(m_windows.noneLeft());
 }
 

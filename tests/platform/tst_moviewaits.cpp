@@ -5,6 +5,7 @@
 
 #include "drawntext.h"
 #include "platform/movie/moviecontrols.h"
+#include "platform/movie/movieteardown.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/testhttpserver.h"
@@ -102,6 +103,24 @@ bool FromKeyframe(const TestHttpRequest& request)
     return request.range.startsWith("bytes=") && !FirstLoad(request) && request.range.endsWith('-');
 }
 
+// Records the first position the movie reports past after: where a seek
+// from before it landed, whatever it played since.
+class Arrival : public QObject {
+public:
+    Arrival(MovieWidget& movie, double after)
+    {
+        connect(&movie.player(), &MoviePlayer::positionChanged, this, [this, after](double seconds) {
+            if (m_seconds < 0 && seconds > after)
+                m_seconds = seconds;
+        });
+    }
+    // -1 until then.
+    double seconds() const { return m_seconds; }
+
+private:
+    double m_seconds = -1;
+};
+
 } // namespace
 
 class TestMovieWaits : public QObject {
@@ -133,6 +152,8 @@ void TestMovieWaits::init()
 
 void TestMovieWaits::cleanup()
 {
+    // libmpv of the test's movie is gone before the next test, or the process, starts.
+    QTRY_COMPARE_WITH_TIMEOUT(TeardownsRunning(), 0, Timeout);
     QVERIFY(m_windows.noneLeft());
 }
 
@@ -231,6 +252,8 @@ void TestMovieWaits::seekWaitingForServerHoldsBarUntilPictureLands()
     auto* times = controls->findChild<QLabel*>();
     QSignalSpy seeks(controls, &MovieControls::seekRequested);
     QSignalSpy landed(&movie->player(), &MoviePlayer::seeked);
+    // The first load stops a fifth of the way in: the movie never gets past 10 s by itself.
+    const Arrival arrival(*movie, 10);
 
     // A click on the groove, five sixths along.
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 5 / 6, bar->height() / 2));
@@ -258,8 +281,8 @@ void TestMovieWaits::seekWaitingForServerHoldsBarUntilPictureLands()
     // The server answers: the picture lands at the keyframe before the
     // target, and the bar follows the movie again, without its ring.
     QTRY_COMPARE_WITH_TIMEOUT(landed.count(), 1, Timeout + HeldBackMs);
-    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > target - 10 && movie->framesRendered() > framesBefore + 5, Timeout);
-    QVERIFY(movie->position() < target + 2);
+    QTRY_VERIFY_WITH_TIMEOUT(arrival.seconds() > 0 && movie->framesRendered() > framesBefore + 5, Timeout);
+    QVERIFY2(arrival.seconds() > target - 10 && arrival.seconds() < target + 1, qPrintable(QString::number(arrival.seconds())));
     QVERIFY(Picture(*movie) != before);
     QVERIFY(ShowsNoRing(*bar));
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(bar->value() - movie->position() * 1000) < 300, Timeout);
@@ -278,6 +301,7 @@ void TestMovieWaits::stepsWhileSeekWaitsGoOnFromTarget()
     });
     auto movie = show(server.url("clip.flv"));
     QTRY_VERIFY_WITH_TIMEOUT(movie->duration() > 29 && movie->position() > 0.5, Timeout);
+    const Arrival arrival(*movie, 10);
     movie->seek(15);
     QCOMPARE(movie->player().seekTarget(), std::optional<double>(15));
     // Right twice while it waits: 25 s, not 5 s from where the picture stands.
@@ -287,8 +311,9 @@ void TestMovieWaits::stepsWhileSeekWaitsGoOnFromTarget()
     QCOMPARE(movie->player().seekTarget(), std::optional<double>(25));
     auto* bar = movie->findChild<MovieControls*>()->findChild<QSlider*>("seekBar");
     QCOMPARE(bar->value(), 25000);
-    QTRY_VERIFY_WITH_TIMEOUT(!movie->player().seekTarget() && movie->position() > 15, Timeout + HeldBackMs);
-    QVERIFY(movie->position() < 27);
+    QTRY_VERIFY_WITH_TIMEOUT(!movie->player().seekTarget() && arrival.seconds() > 0, Timeout + HeldBackMs);
+    // At the keyframe before 25 s, not before 15 s.
+    QVERIFY2(arrival.seconds() > 15 && arrival.seconds() < 26, qPrintable(QString::number(arrival.seconds())));
 }
 
 QTEST_MAIN(TestMovieWaits)

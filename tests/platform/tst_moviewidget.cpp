@@ -596,6 +596,7 @@ void TestMovieWidget::playingAtTheEndStartsAgain()
     // At the end the button offers to play.
     auto* controls = movie->findChild<MovieControls*>();
     QVERIFY(controls->isPaused());
+    QSignalSpy positions(&movie->player(), &MoviePlayer::positionChanged);
 
     if (how == QLatin1String("button")) {
         QTest::mouseClick(controls->findChild<QToolButton*>("playPause"), Qt::LeftButton);
@@ -610,7 +611,12 @@ void TestMovieWidget::playingAtTheEndStartsAgain()
         movie->player().setPaused(false);
     }
     // Played again from its beginning, not paused again at its end.
-    QTRY_VERIFY_WITH_TIMEOUT(!movie->player().isAtEnd() && movie->position() < 1, Timeout);
+    const auto fromStart = [&positions] {
+        return std::any_of(positions.begin(), positions.end(), [](const QList<QVariant>& emitted) {
+            return emitted.first().toDouble() < 0.5;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fromStart(), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5 && movie->framesRendered() > framesAtEnd + 5, Timeout);
     QVERIFY(movie->message().isEmpty());
     QVERIFY(!controls->isPaused() || movie->player().isAtEnd());
