@@ -11,6 +11,7 @@
 #include "platform/movie/moviesource.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/pagehost/webbrowser.h"
+#include "platform/widgets/filelistbox.h"
 #include "playback/tfullscreenform.h"
 
 #include <QUrl>
@@ -43,6 +44,13 @@ DesktopPlayback::DesktopPlayback(TMainForm& mainForm, TFullScreenForm& fullScree
     m_mpris = new MprisService(*this, KorvaloIdentity(), this);
     connect(m_screenMovie, &ScreenMovie::changed, this, &DesktopPlayback::refresh);
     connect(m_screenMovie, &ScreenMovie::seeked, m_mpris, &MprisService::seeked);
+    // Next and previous follow the file list: its names and its selection.
+    FileListBox* list = mainForm.FileListBox1;
+    for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(list->model(), change, this, &DesktopPlayback::refresh);
+    connect(list->model(), &QAbstractItemModel::modelReset, this, &DesktopPlayback::refresh);
+    connect(list->model(), &QAbstractItemModel::layoutChanged, this, &DesktopPlayback::refresh);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DesktopPlayback::refresh);
     refresh();
 }
 
@@ -126,6 +134,39 @@ bool DesktopPlayback::canSeek() const
     return canPlay() && trackLength() > 0;
 }
 
+int DesktopPlayback::listedRow() const
+{
+    const FileListBox& list = *m_mainForm.FileListBox1;
+    const int row = list.itemIndex();
+    if (row < 0 || m_mainForm.CurrentFLV.isEmpty() || list.filePath(row) != m_mainForm.CurrentFLV)
+        return -1;
+    return row;
+}
+
+bool DesktopPlayback::canGoNext() const
+{
+    const int row = listedRow();
+    return row >= 0 && row + 1 < m_mainForm.FileListBox1->count();
+}
+
+bool DesktopPlayback::canGoPrevious() const
+{
+    return listedRow() > 0;
+}
+
+void DesktopPlayback::step(int by)
+{
+    const int row = listedRow();
+    if (row < 0 || row + by < 0 || row + by >= m_mainForm.FileListBox1->count())
+        return;
+    // The entry is named now: the list may be read again before it plays.
+    const QString name = m_mainForm.FileListBox1->itemText(row + by);
+    playInMainWindow([this, name] {
+        FileListBox& list = *m_mainForm.FileListBox1;
+        list.chooseItem(int(list.itemTexts().indexOf(name)));
+    });
+}
+
 void DesktopPlayback::play()
 {
     if (!canPlay())
@@ -169,13 +210,19 @@ QString DesktopPlayback::openUri(const QString& uri)
     if (MovieLocation(uri).isEmpty())
         return QStringLiteral("%1 addresses are not played").arg(uri.left(uri.indexOf(QLatin1String("://"))));
     // As an address opened in the Open FLV URL dialog, the folder pane left
-    // where it is; after the caller has its answer.
-    const auto play = [this, uri] {
+    // where it is.
+    playInMainWindow([this, uri] {
         m_mainForm.chooseSource(uri);
         RunHandler([this] { m_mainForm.PlayFLV(); });
-    };
-    // A full-screen window goes first; the main window plays once the code
-    // that showed it has gone on, so no second one opens inside it.
+    });
+    return {};
+}
+
+void DesktopPlayback::playInMainWindow(const std::function<void()>& play)
+{
+    // After the caller has its answer. A full-screen window goes first; the
+    // main window plays once the code that showed it has gone on, so no
+    // second one opens inside it.
     if (m_fullScreenForm.isVisible()) {
         connect(&m_fullScreenForm, &TFullScreenForm::modalEnded, this, play,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
@@ -183,7 +230,6 @@ QString DesktopPlayback::openUri(const QString& uri)
     } else {
         QMetaObject::invokeMethod(this, play, Qt::QueuedConnection);
     }
-    return {};
 }
 
 void DesktopPlayback::raise()

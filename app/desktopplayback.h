@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class MovieWidget;
 class MprisService;
 class ScreenMovie;
@@ -31,6 +33,14 @@ public:
 private:
     void refresh();
     MovieWidget* movie() const;
+    // The file list's entry of the movie chosen last; -1 when it came from
+    // elsewhere (another folder, an address).
+    int listedRow() const;
+    // Plays the file list's entry `by` entries on from the movie's own, as the
+    // arrow keys in the list do.
+    void step(int by);
+    // Runs play in the main window, after a full-screen window has closed.
+    void playInMainWindow(const std::function<void()>& play);
 
     Status status() const override;
     quint64 track() const override { return m_track; }
@@ -41,11 +51,15 @@ private:
     double volume() const override;
     bool canPlay() const override;
     bool canSeek() const override;
+    bool canGoNext() const override;
+    bool canGoPrevious() const override;
     void play() override;
     void pause() override;
     void stop() override;
     void seekTo(double seconds) override;
     void setVolume(double volume) override;
+    void next() override { step(1); }
+    void previous() override { step(-1); }
     QString openUri(const QString& uri) override;
     void raise() override;
     void quit() override;

@@ -17,13 +17,17 @@ void CreateForms()
 {
     MainForm = new TMainForm;
     // The modal windows belong to the main window, so they stay above it, and
-    // each hands itself over to it. They are made before its start-up, which
-    // may play a file after a pause: made after it, they would hold up the
+    // are handed over to it. They are made before its start-up, which may
+    // play a file after a pause: made after it, they would hold up the
     // movie's first frame.
-    URLForm = new TURLForm(*MainForm);
-    AboutForm = new TAboutForm(*MainForm);
-    FullScreenForm = new TFullScreenForm(*MainForm);
-    CaptureForm = new TCaptureForm(*MainForm);
+    URLForm = new TURLForm(MainForm->state(), MainForm);
+    MainForm->attach(*URLForm);
+    AboutForm = new TAboutForm(MainForm);
+    MainForm->attach(*AboutForm);
+    FullScreenForm = new TFullScreenForm(MainForm->state(), MainForm);
+    MainForm->attach(*FullScreenForm);
+    CaptureForm = new TCaptureForm(MainForm->state(), MainForm);
+    MainForm->attach(*CaptureForm);
     MainForm->FormCreate(CommandLineArgument(1));
 }
 

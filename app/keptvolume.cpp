@@ -1,6 +1,6 @@
 #include "app/keptvolume.h"
 
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "platform/base/atomicfile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/keptvolume.h"
 
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "platform/base/atomicfile.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/widgets/directorylistbox.h"

@@ -2,7 +2,6 @@
 
 #include "app/buildinfo.h"
 #include "app/homepage.h"
-#include "app/tmainform.h"
 #include "platform/desktop/handlerguard.h"
 #include "platform/widgets/linklabel.h"
 
@@ -106,7 +105,7 @@ QString TechText()
 
 } // namespace
 
-TAboutForm::TAboutForm(TMainForm& mainForm) : FixedDialog(&mainForm, 274, 259, "Arial", 12)
+TAboutForm::TAboutForm(QWidget* parent) : FixedDialog(parent, 274, 259, "Arial", 12)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("Korvalo"));
@@ -134,7 +133,6 @@ TAboutForm::TAboutForm(TMainForm& mainForm) : FixedDialog(&mainForm, 274, 259, "
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(URLLabel, &LinkLabel::clicked, this, Guarded(this, &TAboutForm::URLLabelClick));
-    mainForm.attach(*this);
 }
 
 void TAboutForm::buildTechTab()

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "app/fixeddialog.h"
+#include "app/shared/fixeddialog.h"
 
 class LinkLabel;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class TMainForm;
 
 // The About window: name, version, credit and homepage on one tab, what this
 // build uses and needs on the other.
@@ -16,7 +15,7 @@ class TAboutForm : public FixedDialog {
 
 public:
     // Made for the main window, which opens it from Help.
-    explicit TAboutForm(TMainForm& mainForm);
+    explicit TAboutForm(QWidget* parent);
 
     // Components, in their declaration order.
     QTabWidget* PageControl1;

@@ -2,7 +2,7 @@
 
 #include "app/keptvolume.h"
 
-#include "app/appicon.h"
+#include "app/shared/appicon.h"
 #include "app/taboutform.h"
 #include "capture/tcaptureform.h"
 #include "platform/desktop/desktopsession.h"
@@ -63,7 +63,8 @@ void KeepSelectionInFolderShown(QFileDialog* dialog)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), CurrentFLV(m_state.currentSource), AppPath(m_state.programFolder)
 {
     buildLayout();
     buildMenus();
@@ -71,11 +72,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     CurrentFLV.clear();
     AppPath = ProgramFolder();
     setAcceptDrops(true);
-}
-
-SoundLevel* TMainForm::soundLevel() const
-{
-    return m_keptVolume->level();
 }
 
 TMainForm::~TMainForm()
@@ -137,6 +133,7 @@ void TMainForm::buildLayout()
     WebBrowser1 = new WebBrowser(CapturePanel);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     m_keptVolume = new KeptVolume(this);
+    m_state.soundLevel = m_keptVolume->level();
     WebBrowser1->setSoundLevel(m_keptVolume->level());
     auto* fill = new QVBoxLayout(CapturePanel);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -171,6 +168,11 @@ void TMainForm::buildLayout()
 void TMainForm::attach(TURLForm& form)
 {
     m_urlForm = &form;
+    // A typed relative path is found below the folder pane's folder.
+    connect(&form, &TURLForm::addressChosen, this, [this](const QString& address) {
+        chooseSource(address);
+        PlayFLV();
+    });
 }
 
 void TMainForm::attach(TAboutForm& form)
@@ -204,10 +206,10 @@ void TMainForm::chooseSource(const QString& source)
 void TMainForm::chooseSource(const QString& source, const QString& folder)
 {
     CurrentFLV = source;
-    m_sourceFolder = folder;
+    m_state.sourceFolder = folder;
 }
 
 bool TMainForm::somethingPlaying() const
 {
-    return !CurrentFLV.isEmpty() && !StatusBar1->panelText(1).isEmpty();
+    return !CurrentFLV.isEmpty() && m_state.playing;
 }

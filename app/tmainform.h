@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/onfirstuse.h"
+#include "app/shared/onfirstuse.h"
+#include "app/shared/programstate.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -36,6 +37,9 @@ class WebBrowser;
 // each group below names its file.
 class TMainForm : public QMainWindow {
     Q_OBJECT
+
+    // First, as CurrentFLV and AppPath name parts of it.
+    ProgramState m_state;
 
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -73,15 +77,20 @@ public:
     QAction* AddToFavorites2; // in the file list's context menu
     QAction* RefreshList1;
 
-    QString CurrentFLV;
-    QString AppPath;
+    // The source chosen last and the program's folder, as the other windows
+    // read them in state().
+    QString& CurrentFLV;
+    QString& AppPath;
     // The player area may only go where the program has just sent it: set
     // right before the program's own Navigate, cleared by the next completed
     // document.
     bool MainNavigateAllowed = false;
 
-    // main window -> its dialogs: each dialog made for this window hands
-    // itself over here as it is made; the one made last is the one used.
+    // What the other windows read of this one.
+    const ProgramState& state() const { return m_state; }
+
+    // main window -> its dialogs: each dialog made for this window is handed
+    // over here once made; the one handed over last is the one used.
     void attach(TURLForm& form);
     void attach(TAboutForm& form);
     void attach(TFullScreenForm& form);
@@ -93,7 +102,7 @@ public:
     void chooseSource(const QString& source);
     void chooseSource(const QString& source, const QString& folder);
     // Where a relative CurrentFLV is found; empty for the process's current folder.
-    const QString& sourceFolder() const { return m_sourceFolder; }
+    const QString& sourceFolder() const { return m_state.sourceFolder; }
     // Something is playing: a source is chosen and the player page shows.
     bool somethingPlaying() const;
 
@@ -115,6 +124,9 @@ public:
     // window goes on; a play chosen during it plays in its place.
     void PlayFLV();
     void ResetPlayer();
+    // The status bar and state().playing as one: `status` ("Now Playing..",
+    // "Loading..", "Ready.."), with CurrentFLV beside it while playing.
+    void showStatus(const QString& status, bool playing);
 
     // The application-wide key hook: a key pressed and released while the
     // full-screen window shows closes it (playback/appmessage.cpp).
@@ -126,7 +138,7 @@ public:
     MenuList* favoriteList() const { return m_favoriteList; }
 
     // The volume every movie starts with, kept in Volume.dat.
-    SoundLevel* soundLevel() const;
+    SoundLevel* soundLevel() const { return m_state.soundLevel; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -217,7 +229,6 @@ private:
 
     // The path last chosen in OpenDialog1, offered again the next time.
     QString m_lastOpenedFLV;
-    QString m_sourceFolder;
     // The pause PlayFLV waits out while the window goes on; null outside it.
     // A play chosen meanwhile takes the waiting one's place and starts the
     // pause again; ResetPlayer or closing the window calls the waiting one off.

@@ -1,7 +1,7 @@
 // Help > "About": the time from the command to the About window painted on
 // screen, for its first opening and, as a median, for later ones; and the time
 // its creation and the window icon add to start-up. Goal: open within 100 ms. Needs an X server.
-#include "app/appicon.h"
+#include "app/shared/appicon.h"
 #include "app/taboutform.h"
 #include "app/tmainform.h"
 #include "firstpaint.h"
@@ -50,12 +50,13 @@ int main(int argc, char* argv[])
 
     QElapsedTimer created;
     created.start();
-    auto* about = new TAboutForm(*form);
+    auto* about = new TAboutForm(form);
+    form->attach(*about);
     const double createMs = double(created.nsecsElapsed()) / 1e6;
 
     const double firstMs = OpenAbout(*form, *about);
     const double laterMs = MedianMs(Runs, [&] { OpenAbout(*form, *about); });
-    const double createdAgainMs = MedianMs(Runs, [&] { delete new TAboutForm(*form); });
+    const double createdAgainMs = MedianMs(Runs, [&] { delete new TAboutForm(form); });
 
     std::printf("Window icon: %.2f ms to set up, %.2f ms for its first 16-px picture\n", iconMs, iconPixmapMs);
     std::printf("About window created at start-up: %.1f ms (first), %.1f ms (median of %d later)\n", createMs,

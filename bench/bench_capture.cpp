@@ -83,7 +83,8 @@ int main(int argc, char* argv[])
 
     auto form = std::make_unique<TMainForm>();
     form->AppPath = dir.path() + "/";
-    auto* capture = new TCaptureForm(*form);
+    auto* capture = new TCaptureForm(form->state(), form);
+    form->attach(*capture);
     form->show();
     form->CurrentFLV = clip;
     form->PlayFLV();

@@ -36,7 +36,8 @@ int main(int argc, char* argv[])
     auto form = std::make_unique<TMainForm>();
     const double formMs = double(timer.nsecsElapsed()) / 1e6;
     form->AppPath = dir.path() + "/";
-    auto* fullScreen = new TFullScreenForm(*form);
+    auto* fullScreen = new TFullScreenForm(form->state(), form);
+    form->attach(*fullScreen);
 
     timer.restart();
     auto first = std::make_unique<DesktopPlayback>(*form, *fullScreen);

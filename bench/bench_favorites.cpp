@@ -4,7 +4,7 @@
 // Goals: start-up no more than 150 ms longer with the 10,000 favourites, no
 // more than 300 ms longer with 100,000; a menu of 10,000 entries of 1 kB opens
 // within 200 ms.
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "app/tmainform.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/widgets/menulist.h"
@@ -108,7 +108,7 @@ int main(int argc, char* argv[])
         againOpen.push_back(OpenMenu(form->Favorites));
 
         form->CurrentFLV = QStringLiteral("/home/ann/Videos/new %1.flv").arg(run);
-        form->StatusBar1->setPanelText(1, form->CurrentFLV);
+        form->showStatus(QStringLiteral("Now Playing.."), true);
         form->AddToFavorites1->setEnabled(true);
         QElapsedTimer timer;
         timer.start();

@@ -10,8 +10,16 @@
 // - RTMP video on demand (nginx's RTMP module playing a 20-minute file), with
 //   and without keyframe index in its metadata, and back once played to the
 //   end. Goal: within 3 s.
-// Needs nginx, libnginx-mod-rtmp, openssl, ffmpeg and mpv; no display needed.
-// Arguments, if any, name the parts to run: http https stall rtmp.
+// - Local files: a 2 GB recording without keyframe index (made here with
+//   ffmpeg's stream copy, removed after), seeks to 50 % and 95 %, cold (the
+//   file's pages dropped from the page cache first) and warm, with Korvalo's
+//   CPU time for the seek; and a recording still being written (ffmpeg
+//   copying a file at its playing speed), the seek to its newest second.
+//   Goal: within 0.2 s, Korvalo's CPU under 0.1 s.
+// Needs nginx, libnginx-mod-rtmp, openssl, ffmpeg and mpv (the local part
+// ffmpeg and mpv only, and 2.5 GB free in the temporary folder); no display
+// needed. Arguments, if any, name the parts to run: http https stall rtmp local.
+#include "platform/flv/flvtagscan.h"
 #include "platform/movie/moviewidget.h"
 #include "benchtools.h"
 #include "support/nginxserver.h"
@@ -23,14 +31,24 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,22 +72,28 @@ bool MakeClip(const QString& path, const Clip& clip)
                               "-c:a", "aac", "-b:a", "64k", "-shortest", "-f", "flv", path});
 }
 
-// Minutes made of one minute encoded once and copied on, its times running on,
-// which is quicker than encoding them all.
-bool MakeMinutes(const QString& path, const QDir& folder, int minutes)
+// A clip in folder copied on `copies` times, its times running on (ffmpeg's
+// concat, a stream copy), which is quicker than encoding them all.
+bool CopyOn(const QString& path, const QDir& folder, const QString& clip, int copies)
 {
-    const QString minute = folder.filePath("oneminute.flv");
-    if (!QFileInfo::exists(minute) && !MakeClip(minute, {60, "320x180", "120k"}))
-        return false;
-    QFile list(folder.filePath("minutes.txt"));
+    QFile list(folder.filePath("copies.txt"));
     list.open(QIODevice::WriteOnly);
-    for (int i = 0; i < minutes; ++i)
-        list.write("file 'oneminute.flv'\n");
+    for (int i = 0; i < copies; ++i)
+        list.write("file '" + clip.toUtf8() + "'\n");
     list.close();
     const bool made = RunTool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0",
                                          "-i", list.fileName(), "-c", "copy", "-f", "flv", path});
     QFile::remove(list.fileName());
     return made;
+}
+
+// Minutes made of one minute encoded once and copied on.
+bool MakeMinutes(const QString& path, const QDir& folder, int minutes)
+{
+    const QString minute = folder.filePath("oneminute.flv");
+    if (!QFileInfo::exists(minute) && !MakeClip(minute, {60, "320x180", "120k"}))
+        return false;
+    return CopyOn(path, folder, "oneminute.flv", minutes);
 }
 
 // The same file with the keyframe index (times and file positions in its
@@ -186,6 +210,27 @@ void ShowMovie(MovieWidget& movie)
     movie.show();
 }
 
+// Seeks to target and waits for a frame painted once the position is at the
+// target: libmpv gives the target as the position while it seeks, before any
+// picture from there. Servers that seek themselves go on from a keyframe
+// after it. Seconds from the seek to that frame, or -1.
+double SeekAndLand(MovieWidget& movie, double target)
+{
+    QElapsedTimer timer;
+    timer.start();
+    movie.seek(target);
+    const auto there = [&] { return movie.position() >= target - 3 && movie.position() <= target + 15; };
+    int framesAtTarget = -1;
+    const bool landed = QTest::qWaitFor(
+        [&] {
+            if (framesAtTarget < 0 && there())
+                framesAtTarget = movie.framesRendered();
+            return framesAtTarget >= 0 && there() && movie.framesRendered() > framesAtTarget;
+        },
+        LandWaitSeconds * 1000);
+    return landed ? timer.elapsed() / 1000.0 : -1;
+}
+
 // Seconds from the seek to a new picture at the target, or -1. With endFrom
 // set, the movie is first played to its end from there, then seeked.
 double SeekInKorvalo(const QString& url, double target, double endFrom = -1)
@@ -204,22 +249,7 @@ double SeekInKorvalo(const QString& url, double target, double endFrom = -1)
         }
         QTest::qWait(1000);
     }
-    QElapsedTimer timer;
-    timer.start();
-    movie.seek(target);
-    // A frame painted once the position is at the target: libmpv gives the
-    // target as the position while it seeks, before any picture from there.
-    // Servers that seek themselves go on from a keyframe after it.
-    const auto there = [&] { return movie.position() >= target - 3 && movie.position() <= target + 15; };
-    int framesAtTarget = -1;
-    const bool landed = QTest::qWaitFor(
-        [&] {
-            if (framesAtTarget < 0 && there())
-                framesAtTarget = movie.framesRendered();
-            return framesAtTarget >= 0 && there() && movie.framesRendered() > framesAtTarget;
-        },
-        LandWaitSeconds * 1000);
-    return landed ? timer.elapsed() / 1000.0 : -1;
+    return SeekAndLand(movie, target);
 }
 
 struct MpvSeek {
@@ -227,7 +257,9 @@ struct MpvSeek {
     double cacheEnd = -1; // the demuxer's furthest time when it gave up, or -1
 };
 
-MpvSeek SeekInMpv(const QString& url, const QDir& folder, double target, const QStringList& options = {}, double endFrom = -1)
+// waitSeconds: how long the seek is watched for.
+MpvSeek SeekInMpv(const QString& url, const QDir& folder, double target, const QStringList& options = {}, double endFrom = -1,
+                  int waitSeconds = LandWaitSeconds)
 {
     const QString script = folder.filePath("seek.lua");
     QFile file(script);
@@ -255,14 +287,14 @@ mp.observe_property("time-pos", "number", function(_, v)
   end
 end)
 mp.add_timeout(%6, function() mp.command("quit") end)
-)").arg(target).arg(target - 3).arg(LandWaitSeconds + 5).arg(endFrom).arg(target + 15).arg(LandWaitSeconds + 60).toUtf8());
+)").arg(target).arg(target - 3).arg(waitSeconds + 5).arg(endFrom).arg(target + 15).arg(waitSeconds + 60).toUtf8());
     file.close();
     QProcess mpv;
     // Kept open at the end, as Korvalo's movie is.
     mpv.start("mpv", QStringList{"--no-config", "--vo=null", "--ao=null", "--keep-open=yes", "--msg-level=all=no,seek=info",
                                  "--script=" + script}
                          + options + QStringList{url});
-    mpv.waitForFinished((LandWaitSeconds + 70) * 1000);
+    mpv.waitForFinished((waitSeconds + 70) * 1000);
     const QString printed = QString::fromLocal8Bit(mpv.readAll());
     MpvSeek seek;
     if (const auto match = QRegularExpression("LANDED ([0-9.]+)").match(printed); match.hasMatch())
@@ -272,10 +304,10 @@ mp.add_timeout(%6, function() mp.command("quit") end)
     return seek;
 }
 
-void Print(const char* who, double seconds)
+void Print(const char* who, double seconds, int waitSeconds = LandWaitSeconds)
 {
     if (seconds < 0)
-        std::printf("  %-8s did not land within %d s\n", who, LandWaitSeconds);
+        std::printf("  %-8s did not land within %d s\n", who, waitSeconds);
     else
         std::printf("  %-8s %6.2f s\n", who, seconds);
     std::fflush(stdout);
@@ -358,11 +390,191 @@ void SeekOverRtmp(const NginxServer& server, const QDir& folder)
     std::fflush(stdout);
 }
 
-} // namespace
+// mpv may read most of a cold 2 GB file to seek: watched for longer.
+constexpr int LocalMpvWaitSeconds = 120;
+constexpr qint64 RecordingBytes = 2000LL * 1000 * 1000;
+constexpr int LocalRuns = 3;
 
-int main(int argc, char* argv[])
+double CpuSeconds()
 {
-    QApplication app(argc, argv);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The share of the file's pages in the page cache.
+double CachedShare(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
+    void* map = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    double share = -1;
+    if (map != MAP_FAILED) {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        std::vector<unsigned char> resident(size_t((size + page - 1) / page));
+        if (::mincore(map, size_t(size), resident.data()) == 0)
+            share = double(std::count_if(resident.begin(), resident.end(), [](unsigned char in) { return in & 1; }))
+                    / double(resident.size());
+        ::munmap(map, size_t(size));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return share;
+}
+
+// Drops the file's pages from the page cache, as after a restart: only the
+// file's, so nothing else on the machine is slowed. Written pages are put on
+// disk first, as only those can be dropped.
+void DropFromPageCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void ReadThrough(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray buffer(8 << 20, Qt::Uninitialized);
+    while (file.read(buffer.data(), buffer.size()) > 0) {
+    }
+}
+
+// The time of the file's last whole tag, from its tail (ffmpeg's files start at 0).
+double FlvLength(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 from = std::max<qint64>(0, file.size() - (4 << 20));
+    file.seek(from);
+    const std::vector<FlvTag> tags = ScanFlvTags(file.read(4 << 20), from);
+    return tags.empty() ? -1 : tags.back().timeMs / 1000.0;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+struct LocalSeek {
+    double seconds = -1;
+    double cpu = -1;
+};
+
+// The movie opened, playing for a second, then sought to `share` of its
+// length: seconds to the picture there, and the CPU time the process spent
+// meanwhile (libmpv's threads included, and what playing costs).
+LocalSeek SeekLocalInKorvalo(const QString& path, double share, double target = -1)
+{
+    MovieWidget movie(path, true);
+    ShowMovie(movie);
+    if (!QTest::qWaitFor([&] { return movie.framesRendered() > 0 && movie.duration() > 0; }, 15000))
+        return {};
+    QTest::qWait(1000);
+    const double cpu = CpuSeconds();
+    const double seconds = SeekAndLand(movie, target >= 0 ? target : share * movie.duration());
+    return {seconds, CpuSeconds() - cpu};
+}
+
+void PrintLocal(const std::vector<LocalSeek>& seeks)
+{
+    std::vector<double> seconds;
+    std::vector<double> cpu;
+    for (const LocalSeek& seek : seeks) {
+        if (seek.seconds < 0) {
+            Print("Korvalo", -1);
+            return;
+        }
+        seconds.push_back(seek.seconds);
+        cpu.push_back(seek.cpu);
+    }
+    std::printf("  %-8s %6.2f s, CPU %.3f s (median of %zu; slowest %.2f s)\n", "Korvalo", Median(seconds), Median(cpu),
+                seconds.size(), *std::max_element(seconds.begin(), seconds.end()));
+    std::fflush(stdout);
+}
+
+void SeekInLocalRecording(const QDir& folder)
+{
+    std::printf("Local FLV without keyframe index, a 2 GB recording made with ffmpeg's stream copy (640 x 360 at 1.5 Mbit/s) "
+                "(goal: 0.2 s, Korvalo's CPU under 0.1 s)\n");
+    std::fflush(stdout);
+    if (QStorageInfo(folder.path()).bytesAvailable() < RecordingBytes + (500LL << 20)) {
+        std::printf("  left out: less than 2.5 GB free in %s\n", qPrintable(folder.path()));
+        return;
+    }
+    const QString minute = folder.filePath("recordedminute.flv");
+    const QString recording = folder.filePath("recording.flv");
+    QElapsedTimer making;
+    making.start();
+    if (!MakeClip(minute, {60, "640x360", "1500k"})) {
+        std::fprintf(stderr, "could not make the recording\n");
+        return;
+    }
+    const int minutes = int(std::ceil(double(RecordingBytes) / double(QFileInfo(minute).size())));
+    if (!CopyOn(recording, folder, "recordedminute.flv", minutes)) {
+        std::fprintf(stderr, "could not make the recording\n");
+        QFile::remove(recording);
+        return;
+    }
+    const double length = FlvLength(recording);
+    std::printf(" %.2f GB, %d minutes, made in %.0f s\n", QFileInfo(recording).size() / 1e9, minutes, making.elapsed() / 1000.0);
+    for (const bool cold : {true, false}) {
+        if (!cold)
+            ReadThrough(recording);
+        for (const double share : {0.5, 0.95}) {
+            std::printf(" to %.0f %% (%.0f s), %s\n", share * 100, share * length,
+                        cold ? "cold: the file dropped from the page cache before each run" : "warm: the file in the page cache");
+            std::vector<LocalSeek> seeks;
+            for (int run = 0; run < LocalRuns; ++run) {
+                if (cold)
+                    DropFromPageCache(recording);
+                if (run == 0)
+                    std::printf("  (%.1f %% of the file in the page cache at the start)\n", CachedShare(recording) * 100);
+                seeks.push_back(SeekLocalInKorvalo(recording, share));
+            }
+            PrintLocal(seeks);
+            if (cold)
+                DropFromPageCache(recording);
+            Print("mpv", SeekInMpv(recording, folder, share * length, {}, -1, LocalMpvWaitSeconds).landed, LocalMpvWaitSeconds);
+        }
+    }
+    QFile::remove(recording);
+
+    std::printf("A recording still being written: ffmpeg copying 5 minutes of the same at their playing speed, "
+                "seek to its newest second after 20 s (goal: 0.2 s)\n");
+    const QString source = folder.filePath("live.flv");
+    const QString growing = folder.filePath("growing.flv");
+    if (!CopyOn(source, folder, "recordedminute.flv", 5)) {
+        std::fprintf(stderr, "could not make the recording\n");
+        return;
+    }
+    QFile::remove(minute);
+    QProcess writer;
+    writer.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-re", "-i", source, "-c", "copy",
+                            "-f", "flv", growing});
+    QTest::qWait(20000);
+    std::vector<LocalSeek> seeks;
+    for (int run = 0; run < LocalRuns; ++run)
+        seeks.push_back(SeekLocalInKorvalo(growing, 1, -1));
+    PrintLocal(seeks);
+    // Sought a second after the file is opened: the newest second by then.
+    Print("mpv", SeekInMpv(growing, folder, FlvLength(growing), {}, -1, 30).landed, 30);
+    writer.kill();
+    writer.waitForFinished();
+    QFile::remove(source);
+    QFile::remove(growing);
+}
+
+// The parts served by nginx.
+int SeekFromServers(const std::function<bool(const char*)>& runs)
+{
     QTemporaryDir certificates;
     if (!certificates.isValid() || !MakeCertificates(certificates.path(), "Korvalo Bench CA")) {
         std::fprintf(stderr, "could not make the test certificates\n");
@@ -384,8 +596,6 @@ int main(int argc, char* argv[])
     }
     QFile::remove(folder.filePath("oneminute.flv"));
 
-    const QStringList parts = app.arguments().mid(1);
-    const auto runs = [&](const char* part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
     if (runs("http"))
         SeekOverHttp("Seek to 80 % of an FLV without keyframe index, HTTP at 500 kB/s (goal: 1.5 s)", {}, folder,
                  [&](const QString& file) { return server.httpUrl(file); });
@@ -397,5 +607,28 @@ int main(int argc, char* argv[])
         StallAfterSeek(server);
     if (runs("rtmp"))
         SeekOverRtmp(server, folder);
+    qunsetenv("SSL_CERT_FILE");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList parts = app.arguments().mid(1);
+    const auto runs = [&](const char* part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
+    if (runs("http") || runs("https") || runs("stall") || runs("rtmp")) {
+        if (const int failed = SeekFromServers(runs))
+            return failed;
+    }
+    if (runs("local")) {
+        QTemporaryDir folder;
+        if (!folder.isValid()) {
+            std::fprintf(stderr, "could not make a temporary folder\n");
+            return 1;
+        }
+        SeekInLocalRecording(QDir(folder.path()));
+    }
     return 0;
 }

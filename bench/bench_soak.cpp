@@ -752,10 +752,12 @@ int main(int argc, char* argv[])
     RecordingDialogs dialogs;
     auto form = std::make_unique<TMainForm>();
     form->AppPath = program.path() + "/";
-    new TURLForm(*form);
-    new TAboutForm(*form);
-    auto* fullScreen = new TFullScreenForm(*form);
-    auto* capture = new TCaptureForm(*form);
+    form->attach(*new TURLForm(form->state(), form));
+    form->attach(*new TAboutForm(form));
+    auto* fullScreen = new TFullScreenForm(form->state(), form);
+    form->attach(*fullScreen);
+    auto* capture = new TCaptureForm(form->state(), form);
+    form->attach(*capture);
     form->FormCreate();
     auto desktop = std::make_unique<DesktopPlayback>(*form, *fullScreen);
     form->show();

@@ -1,6 +1,6 @@
 // Reads and writes a 100,000-entry list file (about 10 MB) and prints the
 // times beside `wc -l` on the same file. Goal: reading within 3x of wc -l.
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "mediantime.h"
 
 #include <QCoreApplication>

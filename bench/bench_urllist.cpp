@@ -4,7 +4,7 @@
 // Then an address whose server accepts and never answers: the longest stall
 // of the event loop while libmpv waits (goal under 250 ms) and how long the
 // dialog takes to open another address in its place (goal under 2 s).
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "app/tmainform.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/pagehost/webbrowser.h"
@@ -122,7 +122,8 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TMainForm form;
-    auto* urlForm = new TURLForm(form);
+    auto* urlForm = new TURLForm(form.state(), &form);
+    form.attach(*urlForm);
 
     QTemporaryDir none;
     QTemporaryDir many;

@@ -1,12 +1,11 @@
 #include "capture/tcaptureform.h"
 
-#include "app/tmainform.h"
+#include "app/shared/programstate.h"
 #include "capture/imagebox.h"
 #include "capture/typedsavedialog.h"
 #include "platform/base/atomicfile.h"
 #include "platform/images/bmpwriter.h"
 #include "platform/desktop/dialogs.h"
-#include "platform/widgets/directorylistbox.h"
 #include "platform/desktop/handlerguard.h"
 #include "platform/images/jpegwriter.h"
 
@@ -26,8 +25,8 @@ constexpr int JpegQuality = 100;
 
 } // namespace
 
-TCaptureForm::TCaptureForm(TMainForm& mainForm)
-    : FixedDialog(&mainForm, 517, 411, "MS Sans Serif", 11), m_mainForm(mainForm)
+TCaptureForm::TCaptureForm(const ProgramState& state, QWidget* parent)
+    : FixedDialog(parent, 517, 411, "MS Sans Serif", 11), m_state(state)
 {
     setObjectName(QStringLiteral("CaptureForm"));
     setWindowTitle(QStringLiteral("Screen Capture"));
@@ -56,7 +55,6 @@ TCaptureForm::TCaptureForm(TMainForm& mainForm)
 
     connect(SaveAs1, &QAction::triggered, this, Guarded(this, &TCaptureForm::SaveAs1Click));
     connect(CopyToClipbpard1, &QAction::triggered, this, Guarded(this, &TCaptureForm::CopyToClipbpard1Click));
-    m_mainForm.attach(*this);
 }
 
 void TCaptureForm::buildSaveDialog()
@@ -73,7 +71,7 @@ bool TCaptureForm::runSaveDialog()
     if (!m_lastFile.isEmpty())
         SaveDialog1->selectFile(m_lastFile);
     else
-        SaveDialog1->setDirectory(m_mainForm.DirectoryListBox1->directory());
+        SaveDialog1->setDirectory(m_state.paneFolder);
     SaveDialog1->selectNameFilter(m_lastFilter);
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/fixeddialog.h"
+#include "app/shared/fixeddialog.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@ class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
-class TMainForm;
+struct ProgramState;
 
 // The capture window: the last screenshot of the player area, which the user
 // saves as a JPEG or bitmap file or copies to the clipboard.
@@ -18,9 +18,9 @@ class TCaptureForm : public FixedDialog {
     Q_OBJECT
 
 public:
-    // capture window -> main window: the folder pane's folder is where the
-    // first save is proposed.
-    explicit TCaptureForm(TMainForm& mainForm);
+    // The folder pane's folder, read in state, is where the first save is
+    // proposed.
+    TCaptureForm(const ProgramState& state, QWidget* parent);
 
     // Components, in their declaration order.
     QStatusBar* StatusBar1; // empty, below the picture
@@ -40,7 +40,7 @@ private:
     // first time; false when cancelled.
     bool runSaveDialog();
 
-    TMainForm& m_mainForm;
+    const ProgramState& m_state;
     // The file and file type last chosen, proposed again for the whole run.
     QString m_lastFile;
     QString m_lastFilter;

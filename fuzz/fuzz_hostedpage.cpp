@@ -4,7 +4,7 @@
 // the player page written for it gives the movie exactly that source back,
 // byte for byte, and so does the movie address alone.
 
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "fuzzcheck.h"
 #include "platform/base/filenamecodec.h"
 #include "platform/pagehost/hostedpage.h"

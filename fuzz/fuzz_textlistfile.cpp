@@ -2,7 +2,7 @@
 // written and read again give the same entries. A file already in the written
 // form (CR LF after every line, no NUL) is written back byte for byte.
 
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "fuzzcheck.h"
 
 #include <QByteArray>

@@ -88,6 +88,19 @@ flvtagscan)
         '"\x27\x01"' '"\xaf\x00"' '"\xaf\x01"' '"\x02\x00\x0aonMetaData"' '"\x00\x09keyframes"' \
         '"\x00\x0dfilepositions"' '"\x00\x00\x09"' '"\xff\xff\xff"' '"\x7f\xf8\x00\x00\x00\x00\x00\x00"'
     ;;
+httpanswer)
+    seed '206 100 0\nContent-Range: bytes 100-199/5000\nContent-Length: 100\n'
+    seed '206 0 0\nContent-Range: bytes 0-99/*\n'
+    seed '200 0 0\nContent-Length: 5000\n'
+    seed '200 7 0\n'
+    seed '302 0 4\nLocation: ../b/c.flv?x=1\n'
+    seed '307 0 0\nLocation: file:///etc/passwd\n'
+    seed '200 0 0\nContent-Encoding: gzip\n'
+    seed '100 0 0\n'
+    seed '416 9000 0\nContent-Range: bytes */5000\n'
+    dict '"Content-Range: bytes "' '"Location: "' '"Content-Length: "' '"Content-Encoding: "' '"/*"' \
+        '"999999999999999999"' '"9223372036854775807"' '"https://"' '"//"' '"206 "' '"200 "' '"30"'
+    ;;
 *)
     echo "makeseeds.sh: no seeds for '$name'" >&2
     exit 2

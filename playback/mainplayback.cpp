@@ -25,11 +25,10 @@ constexpr std::chrono::milliseconds PlayPause(500);
 
 void TMainForm::PlayFLV()
 {
-    StatusBar1->setPanelText(0, QStringLiteral("Loading.."));
-    StatusBar1->setPanelText(1, QString());
+    showStatus(QStringLiteral("Loading.."), false);
     // The pause readies libmpv for the movie of the page written after it, and
     // opens a local file, so its first frame is there as soon as the page is.
-    MoviePlayer::prepareLibmpv(MovieLocation(CurrentFLV, m_sourceFolder));
+    MoviePlayer::prepareLibmpv(MovieLocation(CurrentFLV, m_state.sourceFolder));
     // A play chosen while another waits out its pause takes its place: the
     // newest choice plays, a pause after it was made.
     if (m_playPause) {
@@ -56,10 +55,9 @@ void TMainForm::PlayFLV()
         return;
     }
     MainNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(m_sourceFolder);
+    WebBrowser1->setSourceFolder(m_state.sourceFolder);
     WebBrowser1->Navigate(page);
-    StatusBar1->setPanelText(0, QStringLiteral("Now Playing.."));
-    StatusBar1->setPanelText(1, CurrentFLV);
+    showStatus(QStringLiteral("Now Playing.."), true);
     RefreshList1->trigger();
 }
 
@@ -91,8 +89,14 @@ void TMainForm::ResetPlayer()
         MainNavigateAllowed = true;
         WebBrowser1->Navigate(page);
     }
-    StatusBar1->setPanelText(0, QStringLiteral("Ready.."));
-    StatusBar1->setPanelText(1, QString());
+    showStatus(QStringLiteral("Ready.."), false);
+}
+
+void TMainForm::showStatus(const QString& status, bool playing)
+{
+    StatusBar1->setPanelText(0, status);
+    StatusBar1->setPanelText(1, playing ? CurrentFLV : QString());
+    m_state.playing = playing;
 }
 
 void TMainForm::WebBrowser1BeforeNavigate2(const QString& /*url*/, bool& cancel)

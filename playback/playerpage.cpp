@@ -1,6 +1,6 @@
 #include "playback/playerpage.h"
 
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "platform/base/fileexists.h"
 
 #include <QFile>

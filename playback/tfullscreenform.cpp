@@ -1,7 +1,7 @@
 #include "playback/tfullscreenform.h"
 
-#include "app/appicon.h"
-#include "app/tmainform.h"
+#include "app/shared/appicon.h"
+#include "app/shared/programstate.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/base/fileexists.h"
 #include "platform/desktop/handlerguard.h"
@@ -14,7 +14,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TFullScreenForm::TFullScreenForm(TMainForm& mainForm) : QDialog(&mainForm), m_mainForm(mainForm)
+TFullScreenForm::TFullScreenForm(const ProgramState& state, QWidget* parent) : QDialog(parent), m_state(state)
 {
     setWindowTitle(QStringLiteral("Full Screen"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -25,7 +25,7 @@ TFullScreenForm::TFullScreenForm(TMainForm& mainForm) : QDialog(&mainForm), m_ma
     setPalette(black);
     WebBrowser1 = new WebBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setSoundLevel(m_mainForm.soundLevel());
+    WebBrowser1->setSoundLevel(m_state.soundLevel);
     // Here a key closes the window, so the movie takes none.
     WebBrowser1->setMovieKeys(false);
     auto* fill = new QVBoxLayout(this);
@@ -38,7 +38,6 @@ TFullScreenForm::TFullScreenForm(TMainForm& mainForm) : QDialog(&mainForm), m_ma
             Guarded(this, &TFullScreenForm::WebBrowser1DocumentComplete));
     m_keys = new FullScreenKeys(this);
     connect(m_keys, &FullScreenKeys::closeRequested, this, &QWidget::close);
-    m_mainForm.attach(*this);
 }
 
 void TFullScreenForm::showModal()
@@ -55,25 +54,25 @@ void TFullScreenForm::FormShow()
     // of the screen's size.
     setGeometry(QGuiApplication::primaryScreen()->geometry());
     setWindowState(windowState() | Qt::WindowFullScreen);
-    const QString page = m_mainForm.AppPath + QStringLiteral("temp.html");
-    WritePage(page, PlayerPageLines(m_mainForm.CurrentFLV, QGuiApplication::primaryScreen()->size()));
+    const QString page = m_state.programFolder + QStringLiteral("temp.html");
+    WritePage(page, PlayerPageLines(m_state.currentSource, QGuiApplication::primaryScreen()->size()));
     if (!IsExistingFile(page)) {
         ShowMessage(QStringLiteral("Unable To Load FLV File.."));
         return;
     }
     FullScreenNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(m_mainForm.sourceFolder());
+    WebBrowser1->setSourceFolder(m_state.sourceFolder);
     WebBrowser1->Navigate(page);
 }
 
 void TFullScreenForm::FormClose()
 {
-    const QString page = m_mainForm.AppPath + QStringLiteral("reset.html");
+    const QString page = m_state.programFolder + QStringLiteral("reset.html");
     WritePage(page, BlankPageLines());
     if (!IsExistingFile(page))
         return;
     FullScreenNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(m_mainForm.sourceFolder());
+    WebBrowser1->setSourceFolder(m_state.sourceFolder);
     WebBrowser1->Navigate(page);
 }
 
@@ -86,7 +85,7 @@ void TFullScreenForm::WebBrowser1DocumentComplete(const QString& /*url*/)
 {
     FullScreenNavigateAllowed = false;
     // reset.html is the main window's to delete.
-    DeletePage(m_mainForm.AppPath + QStringLiteral("temp.html"));
+    DeletePage(m_state.programFolder + QStringLiteral("temp.html"));
 }
 
 void TFullScreenForm::showEvent(QShowEvent* event)

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 class FullScreenKeys;
-class TMainForm;
+struct ProgramState;
 class WebBrowser;
 
 // The borderless black window that plays the main window's current source
@@ -13,8 +13,8 @@ class TFullScreenForm : public QDialog {
     Q_OBJECT
 
 public:
-    // full-screen window -> main window: it plays the main window's source.
-    explicit TFullScreenForm(TMainForm& mainForm);
+    // It plays the source chosen in state, at its volume.
+    TFullScreenForm(const ProgramState& state, QWidget* parent);
 
     WebBrowser* WebBrowser1; // the page host filling the window
 
@@ -44,7 +44,7 @@ private:
     // The page host may only go where the program has just sent it, as the
     // main window's.
     bool FullScreenNavigateAllowed = false;
-    TMainForm& m_mainForm;
+    const ProgramState& m_state;
     FullScreenKeys* m_keys;
     bool m_shown = false;
 };

@@ -1,6 +1,6 @@
 #include "app/tmainform.h"
 
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/base/fileexists.h"

@@ -11,6 +11,10 @@
 
 void TMainForm::setupFolderPaneConnections()
 {
+    // The other windows read the pane's folder in the state.
+    m_state.paneFolder = DirectoryListBox1->directory();
+    connect(DirectoryListBox1, &DirectoryListBox::directoryChanged, this,
+            [this] { m_state.paneFolder = DirectoryListBox1->directory(); });
     connect(FileListBox1, &FileListBox::entryClicked, this, Guarded(this, &TMainForm::FileListBox1Click));
     connect(FileListBox1, &FileListBox::mousePressed, this, Guarded(this, &TMainForm::FileListBox1MouseDown));
     // From the keyboard the popup opens for the selected entry, as it is.

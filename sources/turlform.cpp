@@ -1,7 +1,7 @@
 #include "sources/turlform.h"
 
-#include "app/textlistfile.h"
-#include "app/tmainform.h"
+#include "app/shared/programstate.h"
+#include "app/shared/textlistfile.h"
 #include "platform/base/fileexists.h"
 #include "platform/desktop/handlerguard.h"
 
@@ -37,7 +37,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 } // namespace
 
-TURLForm::TURLForm(TMainForm& mainForm) : FixedDialog(&mainForm, 323, 74, "Arial", 12), m_mainForm(mainForm)
+TURLForm::TURLForm(const ProgramState& state, QWidget* parent)
+    : FixedDialog(parent, 323, 74, "Arial", 12), m_state(state)
 {
     setObjectName(QStringLiteral("URLForm"));
     setWindowTitle(QStringLiteral("Open FLV URL"));
@@ -63,12 +64,11 @@ TURLForm::TURLForm(TMainForm& mainForm) : FixedDialog(&mainForm, 323, 74, "Arial
 
     connect(Open, &QPushButton::clicked, this, Guarded(this, &TURLForm::OpenClick));
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    m_mainForm.attach(*this);
 }
 
 QString TURLForm::urlFile() const
 {
-    return m_mainForm.AppPath + QStringLiteral("Url.dat");
+    return m_state.programFolder + QStringLiteral("Url.dat");
 }
 
 void TURLForm::showEvent(QShowEvent* event)
@@ -107,9 +107,7 @@ void TURLForm::OpenClick()
         // The address still plays; it is missing from the next showing.
         TryWriteTextList(urlFile(), history);
     }
-    // A typed relative path is found below the folder pane's folder.
-    m_mainForm.chooseSource(address);
-    m_mainForm.PlayFLV();
+    emit addressChosen(address);
     accept();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/fixeddialog.h"
+#include "app/shared/fixeddialog.h"
+
+struct ProgramState;
 
 class QComboBox;
 class QPushButton;
-class TMainForm;
 
 // The Open FLV URL dialog: an address typed or picked from the history of
 // addresses opened before, played in the main window.
@@ -12,8 +13,8 @@ class TURLForm : public FixedDialog {
     Q_OBJECT
 
 public:
-    // URL dialog -> main window: the chosen address plays there.
-    explicit TURLForm(TMainForm& mainForm);
+    // The history is kept in the program's folder, read in state.
+    TURLForm(const ProgramState& state, QWidget* parent);
 
     QComboBox* URLCombo; // the address field and the history below it
     QPushButton* Open;
@@ -23,6 +24,10 @@ public:
     // is typed in the field stays.
     void clearHistory();
 
+signals:
+    // URL dialog -> main window: "Open" chose an address to play there.
+    void addressChosen(const QString& address);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -31,5 +36,5 @@ private:
     void OpenClick();
     QString urlFile() const;
 
-    TMainForm& m_mainForm;
+    const ProgramState& m_state;
 };

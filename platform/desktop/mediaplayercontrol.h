@@ -22,12 +22,18 @@ public:
     virtual double volume() const = 0;
     virtual bool canPlay() const = 0;
     virtual bool canSeek() const = 0;
+    // There is a movie after or before this one to go to.
+    virtual bool canGoNext() const = 0;
+    virtual bool canGoPrevious() const = 0;
 
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;
     virtual void seekTo(double seconds) = 0;
     virtual void setVolume(double volume) = 0;
+    // Nothing where there is no such movie.
+    virtual void next() = 0;
+    virtual void previous() = 0;
     // Plays an address as one opened in the player's own window. Why it is
     // refused, in a few words; empty when it plays.
     virtual QString openUri(const QString& uri) = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/dialogs.h"
+#include "platform/desktop/dialogsinterface.h"
 
 class MessageBoxDialogs : public Dialogs {
 public:

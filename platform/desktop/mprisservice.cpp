@@ -87,8 +87,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
-    Q_PROPERTY(bool CanGoNext READ no)
-    Q_PROPERTY(bool CanGoPrevious READ no)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
     Q_PROPERTY(bool CanPlay READ canPlay)
     Q_PROPERTY(bool CanPause READ canPlay)
     Q_PROPERTY(bool CanSeek READ canSeek)
@@ -105,14 +105,23 @@ public:
     double volume() const { return player().volume(); }
     void setVolume(double volume) { player().setVolume(std::clamp(volume, 0.0, 1.0)); }
     qlonglong position() const { return Microseconds(player().position()); }
-    bool no() const { return false; }
+    bool canGoNext() const { return player().canGoNext(); }
+    bool canGoPrevious() const { return player().canGoPrevious(); }
     bool yes() const { return true; }
     bool canPlay() const { return player().canPlay(); }
     bool canSeek() const { return player().canSeek(); }
 
 public slots:
-    void Next() {}
-    void Previous() {}
+    void Next()
+    {
+        if (player().canGoNext())
+            player().next();
+    }
+    void Previous()
+    {
+        if (player().canGoPrevious())
+            player().previous();
+    }
     void Play() { player().play(); }
     void Pause() { player().pause(); }
     void PlayPause()
@@ -237,6 +246,8 @@ QVariantMap MprisService::playerProperties() const
         {QStringLiteral("CanPlay"), m_player.canPlay()},
         {QStringLiteral("CanPause"), m_player.canPlay()},
         {QStringLiteral("CanSeek"), m_player.canSeek()},
+        {QStringLiteral("CanGoNext"), m_player.canGoNext()},
+        {QStringLiteral("CanGoPrevious"), m_player.canGoPrevious()},
     };
 }
 

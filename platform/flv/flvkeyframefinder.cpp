@@ -1,10 +1,11 @@
 #include "platform/flv/flvkeyframefinder.h"
 
 #include "platform/flv/flvkeyframesearch.h"
+#include "platform/net/byterangereader.h"
 #include "platform/net/httprangereader.h"
-#include "platform/net/httprangestream.h"
 
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,9 @@ constexpr std::chrono::milliseconds SearchTime = std::chrono::seconds(8);
 // A search read that brings nothing this long gives way as well: the seek
 // waits on it.
 constexpr std::chrono::milliseconds ReadStall = std::chrono::seconds(5);
+// A local file's last tag is looked for in this much of its tail first, then
+// in four times as much, up to a read's bound.
+constexpr qint64 EndRead = 64 * 1024;
 
 } // namespace
 
@@ -43,10 +47,21 @@ struct FinderWork {
         double durationSeconds = 0;
     };
 
-    explicit FinderWork(std::shared_ptr<HttpRangeReader> reader) : reader(std::move(reader)) {}
+    FinderWork(std::shared_ptr<ByteRangeReader> reader, bool localFile)
+        : reader(std::move(reader))
+        , localFile(localFile)
+    {
+    }
 
     void run();
     std::optional<FlvHeader> readHeader(qint64* fileSize);
+    // Whether the index's first, middle and last positions each hold a
+    // keyframe's tag.
+    bool indexHolds(const FlvHeader& header, qint64 fileSize);
+    // The file's last whole tag, given its size: read on from `known` (a
+    // whole tag found before, the file since grown), or else found in the
+    // file's tail.
+    std::optional<FlvTag> findLastTag(const FlvHeader& header, qint64 fileSize, std::optional<FlvTag> known);
     // search: the search the read is for; none for the header. Nothing when
     // the read fails or is not done by the deadline.
     std::optional<QByteArray> readRange(qint64 from, qint64 to, std::optional<quint64> search,
@@ -55,7 +70,8 @@ struct FinderWork {
     bool stillWanted(quint64 id);
     void post(std::function<void(FlvKeyframeFinder&)> call);
 
-    const std::shared_ptr<HttpRangeReader> reader;
+    const std::shared_ptr<ByteRangeReader> reader;
+    const bool localFile;
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -63,7 +79,7 @@ struct FinderWork {
     std::optional<Search> wanted;
     // The read running, cancelled when the finder goes, and a search's also
     // when the search is dropped.
-    HttpRangeStream* running = nullptr;
+    ByteRangeStream* running = nullptr;
     bool runningForSearch = false;
 
     std::mutex finderMutex;
@@ -86,7 +102,7 @@ bool FinderWork::stillWanted(quint64 id)
 std::optional<QByteArray> FinderWork::readRange(qint64 from, qint64 to, std::optional<quint64> search,
                                                Clock::time_point deadline)
 {
-    std::unique_ptr<HttpRangeStream> stream = reader->open(from, to);
+    std::unique_ptr<ByteRangeStream> stream = reader->openRange(from, to);
     {
         const std::lock_guard lock(mutex);
         if (stopped || (search && (!wanted || wanted->id != *search)))
@@ -148,9 +164,64 @@ std::optional<FlvHeader> FinderWork::readHeader(qint64* fileSize)
     if (!bytes || *fileSize < 0)
         return std::nullopt;
     std::optional<FlvHeader> header = ReadFlvHeader(*bytes);
-    if (!header || header->hasKeyframeIndex)
+    if (!header)
+        return std::nullopt;
+    // An index that points where no keyframe is would have libmpv seek to
+    // the wrong places: searched as if there were none.
+    if (header->hasKeyframeIndex && localFile && !indexHolds(*header, *fileSize))
+        header->hasKeyframeIndex = false;
+    if (header->hasKeyframeIndex)
         return std::nullopt;
     return header;
+}
+
+bool FinderWork::indexHolds(const FlvHeader& header, qint64 fileSize)
+{
+    const std::vector<qint64>& positions = header.keyframePositions;
+    if (positions.empty())
+        return false;
+    const Clock::time_point deadline = Clock::now() + HeaderTime;
+    for (const qint64 position : {positions.front(), positions[positions.size() / 2], positions.back()}) {
+        if (position < header.mediaOffset || position > fileSize - FlvTagStartBytes)
+            return false;
+        const std::optional<QByteArray> start = readRange(position, position + FlvTagStartBytes, std::nullopt, deadline);
+        const std::optional<FlvTag> tag = start ? FlvTagStart(*start, position) : std::nullopt;
+        if (!tag || !tag->keyframe || tag->end() > fileSize)
+            return false;
+        // Its PreviousTagSize agrees, as a tag's does.
+        const std::optional<QByteArray> field = readRange(tag->end() - 4, tag->end(), std::nullopt, deadline);
+        if (!field || field->size() != 4
+            || qFromBigEndian<quint32>(field->constData()) != quint32(tag->size - 4))
+            return false;
+    }
+    return true;
+}
+
+std::optional<FlvTag> FinderWork::findLastTag(const FlvHeader& header, qint64 fileSize, std::optional<FlvTag> known)
+{
+    const Clock::time_point deadline = Clock::now() + HeaderTime;
+    if (fileSize <= header.mediaOffset)
+        return std::nullopt;
+    if (known && known->end() == fileSize)
+        return known;
+    if (known && known->end() < fileSize && fileSize - known->end() <= FlvKeyframeSearch::MostBytesPerRead) {
+        const std::optional<QByteArray> bytes = readRange(known->end(), fileSize, std::nullopt, deadline);
+        if (!bytes)
+            return std::nullopt;
+        const std::vector<FlvTag> tags = WalkFlvTags(*bytes, known->end());
+        return tags.empty() ? known : tags.back();
+    }
+    for (qint64 span = EndRead;; span *= 4) {
+        const qint64 from = std::max(header.mediaOffset, fileSize - std::min(span, FlvKeyframeSearch::MostBytesPerRead));
+        const std::optional<QByteArray> bytes = readRange(from, fileSize, std::nullopt, deadline);
+        if (!bytes)
+            return std::nullopt;
+        const std::vector<FlvTag> tags = ScanFlvTags(*bytes, from);
+        if (!tags.empty())
+            return tags.back();
+        if (from == header.mediaOffset || span >= FlvKeyframeSearch::MostBytesPerRead)
+            return std::nullopt;
+    }
 }
 
 void FinderWork::run()
@@ -161,14 +232,48 @@ void FinderWork::run()
     std::optional<FlvKeyframeSearch> tags;
     if (header)
         tags.emplace(*header, fileSize);
+    // A local file's last whole tag: its end is where the search sees the
+    // file end, so a tag cut off by a writer still at work, or by a crash,
+    // is never waited for.
+    std::optional<FlvTag> lastTag;
+    const auto checkEnd = [&](bool first) {
+        const qint64 size = reader->size();
+        if (!first && size == fileSize)
+            return;
+        const bool grown = !first && size > fileSize;
+        fileSize = size;
+        const std::optional<FlvTag> found = size < 0 ? std::nullopt : findLastTag(*header, size, grown ? lastTag : std::nullopt);
+        if (!found || (lastTag && found->offset == lastTag->offset && found->end() == lastTag->end())) {
+            if (!found)
+                tags->setFileSize(size);
+            return;
+        }
+        lastTag = found;
+        tags->setFileSize(found->end());
+        tags->learn({found->offset, found->end()}, {*found});
+        post([last = *found, grown](FlvKeyframeFinder& finder) { finder.takeEnd(last, grown); });
+    };
+    if (tags && localFile)
+        checkEnd(true);
 
     for (;;) {
         Search search;
         {
             std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return stopped || wanted; });
+            const auto woken = [this] { return stopped || wanted.has_value(); };
+            if (tags && localFile)
+                wake.wait_for(lock, FlvKeyframeFinder::EndCheckInterval, woken);
+            else
+                wake.wait(lock, woken);
             if (stopped)
                 return;
+        }
+        if (tags && localFile)
+            checkEnd(false);
+        {
+            const std::lock_guard lock(mutex);
+            if (!wanted)
+                continue;
             search = *wanted;
         }
         const auto answer = [this, &search](std::optional<FlvTag> keyframe, bool usable, bool reachable = true) {
@@ -182,10 +287,15 @@ void FinderWork::run()
                 finder.answer(id, keyframe, usable, reachable);
             });
         };
+        // A local file's own length is the freshest.
+        double durationSeconds = search.durationSeconds;
+        if (lastTag && lastTag->timeMs > header->firstTimeMs)
+            durationSeconds = (lastTag->timeMs - header->firstTimeMs) / 1000.0;
         // The server's size and the file's length together make no sense, so
-        // no guess from them could: every seek is left to libmpv.
-        if (!tags || !tags->setDuration(search.durationSeconds)) {
-            answer(std::nullopt, false);
+        // no guess from them could: every seek is left to libmpv. A local
+        // file may make sense once it has grown.
+        if (!tags || !tags->setDuration(durationSeconds)) {
+            answer(std::nullopt, localFile && tags);
             continue;
         }
         const qint64 targetMs = header->firstTimeMs + search.targetMs;
@@ -229,9 +339,15 @@ bool FlvKeyframeFinder::Applies(const QString& location)
     return HttpRangeReader::Applies(location);
 }
 
-FlvKeyframeFinder::FlvKeyframeFinder(std::shared_ptr<HttpRangeReader> reader, QObject* parent)
+FlvKeyframeFinder::FlvKeyframeFinder(std::shared_ptr<ByteRangeReader> reader, QObject* parent)
+    : FlvKeyframeFinder(std::move(reader), Source::WebServer, parent)
+{
+}
+
+FlvKeyframeFinder::FlvKeyframeFinder(std::shared_ptr<ByteRangeReader> reader, Source source, QObject* parent)
     : QObject(parent)
-    , m_work(std::make_shared<FinderWork>(std::move(reader)))
+    , m_work(std::make_shared<FinderWork>(std::move(reader), source == Source::LocalFile))
+    , m_localFile(source == Source::LocalFile)
 {
     m_work->finder = this;
     // Read now, while the movie starts, so that a seek waits for less.
@@ -264,6 +380,8 @@ QByteArray FlvKeyframeFinder::headerBytes() const
 void FlvKeyframeFinder::find(double seconds, double durationSeconds)
 {
     cancel();
+    if (m_localFile && !(durationSeconds > 0) && m_endSeconds > 0)
+        durationSeconds = m_endSeconds;
     // No length yet (or none libmpv could tell), or no time: libmpv seeks.
     // Answered later, as the others are, and only while this search stands.
     if (!m_usable || !(durationSeconds > 0) || std::isinf(durationSeconds) || std::isnan(seconds)) {
@@ -292,6 +410,14 @@ void FlvKeyframeFinder::takeHeader(std::optional<FlvHeader> header)
     m_header = std::move(header);
     if (!m_header)
         m_usable = false;
+}
+
+void FlvKeyframeFinder::takeEnd(const FlvTag& last, bool grown)
+{
+    if (!m_header)
+        return;
+    m_endSeconds = (last.timeMs - m_header->firstTimeMs) / 1000.0;
+    emit endFound(m_endSeconds, grown);
 }
 
 void FlvKeyframeFinder::answer(quint64 search, std::optional<FlvTag> keyframe, bool usable, bool reachable)

@@ -49,6 +49,13 @@ bool FlvKeyframeSearch::setDuration(double seconds)
     return true;
 }
 
+void FlvKeyframeSearch::setFileSize(qint64 fileSize)
+{
+    m_fileSize = fileSize;
+    m_makesSense = false;
+    std::erase_if(m_tags, [fileSize](const auto& entry) { return entry.second.end() > fileSize; });
+}
+
 void FlvKeyframeSearch::learn(Range read, const std::vector<FlvTag>& tags)
 {
     bool learned = false;

@@ -31,6 +31,10 @@ public:
     // FLV has.
     bool setDuration(double seconds);
 
+    // The file's size changed (a recording still being written, one cut
+    // short): tags past the new end are forgotten. The length is set again.
+    void setFileSize(qint64 fileSize);
+
     // The tags found in the bytes of `read`.
     void learn(Range read, const std::vector<FlvTag>& tags);
 

@@ -1,6 +1,7 @@
 #include "platform/flv/flvtagscan.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +40,17 @@ std::optional<FlvTag> TagHeaderAt(QByteArrayView bytes, qint64 at)
     return tag;
 }
 
+// Whether the tag at `at`, whose header and the two bytes after it are in
+// the bytes, starts a picture a decoder can start from.
+bool StartsKeyframe(QByteArrayView bytes, const FlvTag& tag, qint64 at)
+{
+    const quint8 flags = quint8(bytes[at + TagHeaderSize]);
+    const bool avcConfiguration = tag.size > TagHeaderSize + PreviousSizeField + 1 && (flags & 0x0f) == 7
+                                  && bytes[at + TagHeaderSize + 1] == 0;
+    // H.264 configuration is marked as a keyframe too, but starts no picture.
+    return bytes[at] == Video && (flags >> 4) == 1 && !avcConfiguration;
+}
+
 // The tag at `at`, if it is all there and its PreviousTagSize field agrees.
 std::optional<FlvTag> WholeTagAt(QByteArrayView bytes, qint64 at)
 {
@@ -46,11 +58,7 @@ std::optional<FlvTag> WholeTagAt(QByteArrayView bytes, qint64 at)
     if (!tag || tag->end() > bytes.size()
         || BigEndian(bytes, tag->end() - PreviousSizeField, 4) != tag->size - PreviousSizeField)
         return std::nullopt;
-    const quint8 flags = quint8(bytes[at + TagHeaderSize]);
-    const bool avcConfiguration = tag->size > TagHeaderSize + PreviousSizeField + 1 && (flags & 0x0f) == 7
-                                  && bytes[at + TagHeaderSize + 1] == 0;
-    // H.264 configuration is marked as a keyframe too, but starts no picture.
-    tag->keyframe = bytes[at] == Video && (flags >> 4) == 1 && !avcConfiguration;
+    tag->keyframe = StartsKeyframe(bytes, *tag, at);
     return tag;
 }
 
@@ -157,8 +165,9 @@ private:
     bool m_failed = false;
 };
 
-// Whether a script tag's data is metadata listing the file positions of keyframes.
-bool ListsKeyframes(QByteArrayView data)
+// Whether a script tag's data is metadata listing the file positions of
+// keyframes; those that read as numbers go to *positions.
+bool ListsKeyframes(QByteArrayView data, std::vector<qint64>* positions)
 {
     AmfReader amf(data);
     if (amf.number(1) != 2 || amf.string() != "onMetaData")
@@ -178,7 +187,20 @@ bool ListsKeyframes(QByteArrayView data)
         amf.readPairs([&](QByteArrayView inner) {
             if (inner == "filepositions" && amf.peek() == 10) {
                 amf.take(1);
-                lists = amf.number(4) > 0;
+                const quint32 count = amf.number(4);
+                lists = count > 0;
+                for (quint32 i = 0; i < count && amf.number(1) == 0; ++i) {
+                    const QByteArrayView field = amf.take(8);
+                    if (!amf.ok())
+                        break;
+                    double position = 0;
+                    const quint64 bits = (quint64(BigEndian(field, 0, 4)) << 32) | BigEndian(field, 4, 4);
+                    std::memcpy(&position, &bits, sizeof position);
+                    // Written so that NaN fails.
+                    if (!(position >= 0 && position < 9.0e18))
+                        break;
+                    positions->push_back(qint64(position));
+                }
                 return false;
             }
             amf.skipValue(2);
@@ -287,7 +309,7 @@ HeaderWalk WalkHeader(QByteArrayView bytes)
             continue;
         kindSeen = true;
         const QByteArrayView tagBytes = bytes.sliced(tag->offset, tag->size);
-        if (kind == Kind::Script && ListsKeyframes(tagBytes.sliced(TagHeaderSize)))
+        if (kind == Kind::Script && ListsKeyframes(tagBytes.sliced(TagHeaderSize), &header.keyframePositions))
             header.hasKeyframeIndex = true;
         header.bytes += tagBytes;
     }
@@ -350,4 +372,25 @@ std::vector<FlvTag> ScanFlvTags(QByteArrayView bytes, qint64 offset)
         tags.push_back(found);
     }
     return tags;
+}
+
+std::vector<FlvTag> WalkFlvTags(QByteArrayView bytes, qint64 offset)
+{
+    std::vector<FlvTag> tags;
+    for (std::optional<FlvTag> tag = WholeTagAt(bytes, 0); tag; tag = WholeTagAt(bytes, tag->end())) {
+        FlvTag found = *tag;
+        found.offset += offset;
+        tags.push_back(found);
+    }
+    return tags;
+}
+
+std::optional<FlvTag> FlvTagStart(QByteArrayView bytes, qint64 offset)
+{
+    std::optional<FlvTag> tag = TagHeaderAt(bytes, 0);
+    if (!tag || bytes.size() < FlvTagStartBytes)
+        return std::nullopt;
+    tag->keyframe = StartsKeyframe(bytes, *tag, 0);
+    tag->offset += offset;
+    return tag;
 }

@@ -26,6 +26,8 @@ struct FlvHeader {
     qint64 firstTimeMs = 0;
     // The metadata lists where the keyframes are, so a reader seeks by itself.
     bool hasKeyframeIndex = false;
+    // The file positions the index lists, as far as they read as numbers.
+    std::vector<qint64> keyframePositions;
 };
 
 // Reads the header from a file's first bytes; nothing when they are not an FLV
@@ -48,3 +50,13 @@ std::vector<FlvTag> ScanFlvTags(QByteArrayView bytes, qint64 offset);
 // Whether the bytes hold a single whole tag anywhere, its PreviousTagSize
 // agreeing, chained or not: megabytes without one are no FLV's.
 bool HoldsFlvTag(QByteArrayView bytes);
+// The whole tags from the first byte on, read from `offset` of an FLV file
+// where a tag is known to start, in file order, up to where the chain breaks
+// or the bytes end (a tag cut off there is left out).
+std::vector<FlvTag> WalkFlvTags(QByteArrayView bytes, qint64 offset);
+// The tag whose header starts the bytes, read from `offset`, if it looks like
+// one; its size and kind (a keyframe, say) from the header and the two bytes
+// after it, nothing from the rest.
+std::optional<FlvTag> FlvTagStart(QByteArrayView bytes, qint64 offset);
+// The header and the two bytes after it, which FlvTagStart reads.
+constexpr qint64 FlvTagStartBytes = 13;

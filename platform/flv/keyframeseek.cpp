@@ -1,20 +1,33 @@
 #include "platform/flv/keyframeseek.h"
 
 #include <algorithm>
+#include <utility>
 
-KeyframeSeek::KeyframeSeek(KeyframeLookup* lookup)
+KeyframeSeek::KeyframeSeek(KeyframeLookup* lookup, double ownReachSeconds)
     : m_lookup(lookup)
+    , m_ownReach(ownReachSeconds)
 {
 }
 
 KeyframeSeek::Step KeyframeSeek::seek(double seconds, double durationSeconds)
 {
     m_target = seconds;
+    m_following = false;
     if (m_lookup && m_lookup->isUsable() && !isBuffered(seconds)) {
         m_lookup->find(seconds, durationSeconds);
         return {Step::Kind::Searching, seconds};
     }
     return seekPlayer(seconds);
+}
+
+KeyframeSeek::Step KeyframeSeek::follow(double seconds, double durationSeconds)
+{
+    if (!m_lookup || !m_lookup->isUsable())
+        return {};
+    m_target = seconds;
+    m_following = true;
+    m_lookup->find(seconds, durationSeconds);
+    return {Step::Kind::Searching, seconds};
 }
 
 KeyframeSeek::Step KeyframeSeek::keyframeFound(qint64 offset, double seconds)
@@ -23,11 +36,19 @@ KeyframeSeek::Step KeyframeSeek::keyframeFound(qint64 offset, double seconds)
     m_playerTimeAhead = m_lookup->startSeconds();
     m_awaitedKeyframeTime = seconds;
     m_buffered.clear();
-    return {Step::Kind::LoadKeyframe, seconds, offset};
+    m_loadStart = seconds + m_playerTimeAhead;
+    m_readUpTo = -1;
+    Step step{Step::Kind::LoadKeyframe, seconds, offset};
+    if (std::exchange(m_following, false))
+        step.landAt = std::max(seconds, m_target);
+    return step;
 }
 
 KeyframeSeek::Step KeyframeSeek::searchFailed()
 {
+    // Played on as it was.
+    if (std::exchange(m_following, false))
+        return {};
     // A seek inside a file from a keyframe cannot reach what lies before it.
     if (m_fromKeyframe)
         return loadSource(m_target);
@@ -47,6 +68,13 @@ void KeyframeSeek::setBuffered(std::vector<std::pair<double, double>> ranges)
     m_buffered = std::move(ranges);
 }
 
+void KeyframeSeek::setReadUpTo(double playerSeconds)
+{
+    // Times from the file before may still come while a keyframe's opens.
+    if (!m_awaitedKeyframeTime && playerSeconds > m_readUpTo)
+        m_readUpTo = playerSeconds;
+}
+
 bool KeyframeSeek::movieTime(double playerSeconds, double* movieSeconds)
 {
     const double seconds = playerSeconds - m_playerTimeAhead;
@@ -60,6 +88,8 @@ bool KeyframeSeek::movieTime(double playerSeconds, double* movieSeconds)
 bool KeyframeSeek::isBuffered(double seconds) const
 {
     const double time = seconds + m_playerTimeAhead;
+    if (m_ownReach >= 0 && m_loadStart <= time && time <= std::max(m_loadStart, m_readUpTo) + m_ownReach)
+        return true;
     return std::any_of(m_buffered.begin(), m_buffered.end(),
                        [time](const auto& range) { return range.first <= time && time <= range.second; });
 }
@@ -74,6 +104,8 @@ KeyframeSeek::Step KeyframeSeek::seekPlayer(double seconds)
 KeyframeSeek::Step KeyframeSeek::loadSource(double seconds)
 {
     m_fromKeyframe = false;
+    m_loadStart = 0;
+    m_readUpTo = -1;
     m_playerTimeAhead = 0;
     m_awaitedKeyframeTime.reset();
     m_buffered.clear();

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-// Where keyframes are looked for; FlvKeyframeFinder on a web server.
+// Where keyframes are looked for; FlvKeyframeFinder on a web server or a local file.
 class KeyframeLookup {
 public:
     virtual ~KeyframeLookup() = default;
@@ -21,12 +21,12 @@ public:
     virtual void cancel() = 0;
 };
 
-// Decides how a seek in a network movie is carried out: inside what libmpv has
-// read, by libmpv's own seek; past it, by playing the file from a keyframe
-// found with byte range requests, as libmpv would otherwise read the whole
-// file up to the place sought. Holds the mapping between the movie's time and
-// libmpv's while a file from a keyframe plays. Knows nothing of libmpv: it says
-// what to load and where, and the player does it.
+// Decides how a seek in an FLV is carried out: inside what libmpv has read,
+// by libmpv's own seek; past it, by playing the file from a keyframe found
+// with byte range reads, as libmpv would otherwise read the whole file up to
+// the place sought. Holds the mapping between the movie's time and libmpv's
+// while a file from a keyframe plays. Knows nothing of libmpv: it says what to
+// load and where, and the player does it.
 class KeyframeSeek {
 public:
     struct Step {
@@ -38,7 +38,8 @@ public:
             // libmpv's own seek to `seconds` in libmpv's time.
             SeekPlayer,
             // Load the file from the keyframe at byte `offset`; its first
-            // frame is at `seconds` in the movie.
+            // frame is at `seconds` in the movie. With `landAt`, played from
+            // that time of the movie rather than from the keyframe.
             LoadKeyframe,
             // Load the source again, played from `seconds` in the movie.
             LoadSource,
@@ -46,12 +47,21 @@ public:
         Kind kind = Kind::None;
         double seconds = 0;
         qint64 offset = 0;
+        std::optional<double> landAt = std::nullopt;
     };
 
-    // lookup: null where no keyframe can be looked for (a local file, say).
-    explicit KeyframeSeek(KeyframeLookup* lookup);
+    // lookup: null where no keyframe can be looked for. ownReachSeconds: for
+    // a local file, whose reads cost little, libmpv's own seek goes on up to
+    // this far past what it has read of the file loaded (it reads on to the
+    // place from there); none for a network one, where only what is buffered
+    // counts.
+    explicit KeyframeSeek(KeyframeLookup* lookup, double ownReachSeconds = -1);
 
     Step seek(double seconds, double durationSeconds);
+    // Plays on from `seconds` through the lookup's reader rather than
+    // libmpv's own (a local file that grows, which libmpv would take to end
+    // where it ended when it got there); nothing where that cannot be done.
+    Step follow(double seconds, double durationSeconds);
     Step keyframeFound(qint64 offset, double seconds);
     Step searchFailed();
     // The file loaded failed to open or play. None: the movie has failed.
@@ -59,6 +69,8 @@ public:
 
     // What libmpv can seek in without reading again, as (start, end) in its time.
     void setBuffered(std::vector<std::pair<double, double>> ranges);
+    // How far libmpv has read the file loaded, in its time (see ownReachSeconds).
+    void setReadUpTo(double playerSeconds);
     // The movie's time at a time libmpv reports; false for a time libmpv gives
     // from before the keyframe while the file from it opens.
     bool movieTime(double playerSeconds, double* movieSeconds);
@@ -73,7 +85,10 @@ private:
     Step loadSource(double seconds);
 
     KeyframeLookup* m_lookup;
+    double m_ownReach;
     double m_target = 0;
+    // The search running is follow()'s, landing at its time.
+    bool m_following = false;
     bool m_fromKeyframe = false;
     // libmpv's time minus the movie's while a file from a keyframe plays.
     double m_playerTimeAhead = 0;
@@ -81,4 +96,7 @@ private:
     // libmpv may report times left over from before.
     std::optional<double> m_awaitedKeyframeTime;
     std::vector<std::pair<double, double>> m_buffered;
+    // libmpv's time at which the file loaded starts, and how far it has read it.
+    double m_loadStart = 0;
+    double m_readUpTo = -1;
 };

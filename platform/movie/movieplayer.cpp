@@ -3,6 +3,7 @@
 #include "platform/base/filenamecodec.h"
 #include "platform/base/isurl.h"
 #include "platform/flv/flvkeyframefinder.h"
+#include "platform/flv/localfilereader.h"
 #include "platform/movie/failurereasons.h"
 #include "platform/movie/moviecontainer.h"
 #include "platform/movie/moviecore.h"
@@ -30,6 +31,20 @@
 namespace {
 
 const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
+
+// In a local FLV searched for keyframes, libmpv's own seek goes this far past
+// what it has read: reading on that far costs less than loading the file
+// from a keyframe, and lands where asked.
+constexpr double OwnSeekReachSeconds = 10;
+
+// The local file a location names, if it is one.
+QString LocalPath(const QString& location)
+{
+    if (!IsUrl(location))
+        return location;
+    const QUrl url(location);
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
 
 enum Observed : std::uint64_t {
     TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
@@ -113,8 +128,11 @@ void MoviePlayer::start()
         fail();
         return;
     }
-    if (HttpRangeReader::Applies(m_location)) {
+    if (HttpRangeReader::Applies(m_location))
         m_reader = std::make_shared<HttpRangeReader>(m_location);
+    else if (const QString path = LocalPath(m_location); m_container == MovieContainer::Flv && !path.isEmpty())
+        m_fileReader = std::make_shared<LocalFileReader>(EncodeFileName(path), m_stallTimeout);
+    if (m_reader || m_fileReader) {
         // Reported from libmpv's threads, taken on this one; the relay is
         // closed before this player goes.
         m_readerFailures = std::make_shared<NetworkFailureRelay>([this](const QString& shownReason) {
@@ -191,6 +209,9 @@ void MoviePlayer::takeCore()
         command({"set", "pause", "no"});
     if (m_reader && AddNetworkStreamProtocol(m_mpv))
         m_sourceAddress = NetworkStreamAddress({m_reader, {}, 0, m_readerFailures});
+    // A local file is searched at once: its reads cost little and wait for no server.
+    if (m_fileReader && AddNetworkStreamProtocol(m_mpv))
+        startKeyframeFinder();
     if (loaded)
         onWakeup(this);
     else
@@ -325,6 +346,7 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         const auto* state = property.format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(property.data) : nullptr;
         m_seek.setBuffered(state ? SeekableRanges(*state) : std::vector<std::pair<double, double>>());
         const DemuxerCache cache = state ? ReadDemuxerCache(*state) : DemuxerCache{qQNaN(), true};
+        m_seek.setReadUpTo(cache.end);
         // Read on: something came that the movie can play, even while its picture waits for more.
         if (!std::isnan(cache.end) && cache.end != m_readUpTo)
             m_sinceProgress.start();
@@ -347,10 +369,11 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         break;
     }
     case Duration:
-        // Played from a keyframe, libmpv sees only part of the file.
+        // Played from a keyframe, libmpv sees only part of the file. Without
+        // a length in the header it gives what it has read.
         if (!m_seek.takesDuration() && m_duration > 0)
             break;
-        m_duration = number;
+        m_duration = std::max(number, m_fileLength);
         // Started once the movie's own read has its answer, not beside it: a
         // server may serve one connection at a time. No keyframe is looked for
         // before the movie has a length anyway.
@@ -432,8 +455,9 @@ void MoviePlayer::checkStall()
         return;
     }
     // Held on a picture with the next one read (a slide show, say): the
-    // source is not at fault.
-    if (!m_starved) {
+    // source is not at fault. Nor is a local file read through Korvalo's
+    // reader, which waits at the end of one that grows and ends it itself.
+    if (!m_starved || (m_fileReader && m_seek.playsFromKeyframe())) {
         m_sinceProgress.start();
         m_stallCheck.start(m_stallTimeout);
         return;
@@ -494,8 +518,14 @@ void MoviePlayer::loadEnded(int error)
 
 void MoviePlayer::startKeyframeFinder()
 {
-    m_keyframeFinder = new FlvKeyframeFinder(m_reader, this);
-    m_seek = KeyframeSeek(m_keyframeFinder);
+    if (m_fileReader) {
+        m_keyframeFinder = new FlvKeyframeFinder(m_fileReader, FlvKeyframeFinder::Source::LocalFile, this);
+        m_seek = KeyframeSeek(m_keyframeFinder, OwnSeekReachSeconds);
+        connect(m_keyframeFinder, &FlvKeyframeFinder::endFound, this, &MoviePlayer::followEnd);
+    } else {
+        m_keyframeFinder = new FlvKeyframeFinder(m_reader, this);
+        m_seek = KeyframeSeek(m_keyframeFinder);
+    }
     connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
         // The movie may have failed while the keyframe was looked for.
         if (m_message.isEmpty())
@@ -510,6 +540,25 @@ void MoviePlayer::startKeyframeFinder()
         if (m_message.isEmpty())
             fail();
     });
+}
+
+void MoviePlayer::followEnd(double seconds, bool grown)
+{
+    if (!m_message.isEmpty())
+        return;
+    // The bar shows what there is of a file still being written, and a
+    // length libmpv could not tell; times that start again leave it.
+    if (!grown || seconds > m_fileLength)
+        m_fileLength = seconds;
+    if (m_fileLength > m_duration) {
+        m_duration = m_fileLength;
+        emit durationChanged(m_duration);
+    }
+    // libmpv's own read ends the movie where the file ended when it got
+    // there: a file that grows plays on through Korvalo's reader, which waits
+    // for more. Not in place of a seek still on its way.
+    if (grown && m_mpv && shownOrHeard() && !m_seekTarget && !m_seek.playsFromKeyframe())
+        carryOut(m_seek.follow(m_position, m_duration));
 }
 
 void MoviePlayer::networkFailed(const QString& shownReason)
@@ -626,12 +675,17 @@ void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
     }
     case Kind::LoadKeyframe: {
         ForgetNetworkStream(m_keyframeAddress);
-        m_keyframeAddress = NetworkStreamAddress({m_reader, m_keyframeFinder->headerBytes(), step.offset, m_readerFailures});
+        const std::shared_ptr<ByteRangeReader> reader = m_reader ? std::shared_ptr<ByteRangeReader>(m_reader) : m_fileReader;
+        m_keyframeAddress = NetworkStreamAddress({reader, m_keyframeFinder->headerBytes(), step.offset, m_readerFailures});
         // The file's own times are kept, so the control bar shows where in the
         // movie the keyframe is. The header before the tags holds the codec
         // configuration, so half a second of tags shows every stream, rather
         // than the five FFmpeg reads by default.
-        loadFile(m_keyframeAddress, {{"rebase-start-time", "no"}, {"demuxer-lavf-analyzeduration", "0.5"}});
+        std::vector<std::pair<const char*, const char*>> options = {{"rebase-start-time", "no"}, {"demuxer-lavf-analyzeduration", "0.5"}};
+        const QByteArray start = step.landAt ? QByteArray::number(*step.landAt + m_keyframeFinder->startSeconds(), 'f', 3) : QByteArray();
+        if (step.landAt)
+            options.emplace_back("start", start.constData());
+        loadFile(m_keyframeAddress, std::move(options));
         break;
     }
     case Kind::LoadSource: {

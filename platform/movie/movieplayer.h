@@ -22,6 +22,7 @@
 class FlvKeyframeFinder;
 class FramePresenter;
 class HttpRangeReader;
+class LocalFileReader;
 class NetworkFailureRelay;
 class SoundLevel;
 class MovieRenderer;
@@ -146,6 +147,7 @@ private:
     void failBecause(const QString& reason);
     void loadEnded(int error);
     void startKeyframeFinder();
+    void followEnd(double seconds, bool grown);
     void networkFailed(const QString& shownReason);
     QByteArray sourceAddress() const;
     void carryOut(const KeyframeSeek::Step& step);
@@ -204,6 +206,14 @@ private:
     // http and https movies are read through Korvalo's own reader, so every
     // read is bounded in time and a file from a keyframe needs no file on disk.
     std::shared_ptr<HttpRangeReader> m_reader;
+    // Local FLVs are read by libmpv, and through Korvalo's reader too: for the
+    // keyframe search, the file from a keyframe and a file that grows (a
+    // recording still being written), which that reader waits on at its end.
+    std::shared_ptr<LocalFileReader> m_fileReader;
+    // The local file's own length, up to its last whole tag, which libmpv
+    // does not know without a length in the header (a recording cut off, or
+    // still being written); 0 until found.
+    double m_fileLength = 0;
     std::shared_ptr<NetworkFailureRelay> m_readerFailures;
     QByteArray m_sourceAddress;
     QByteArray m_keyframeAddress;

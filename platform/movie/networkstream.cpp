@@ -1,8 +1,7 @@
 #include "platform/movie/networkstream.h"
 
 #include "platform/movie/networkfailurerelay.h"
-#include "platform/net/httprangereader.h"
-#include "platform/net/httprangestream.h"
+#include "platform/net/byterangereader.h"
 
 #include <mpv/client.h>
 #include <mpv/stream_cb.h>
@@ -24,7 +23,7 @@ struct KnownSource {
     NetworkStreamSource source;
     // Streams of the address waiting, as libmpv opens them, for the server's
     // first answer.
-    std::set<HttpRangeStream*> opening;
+    std::set<ByteRangeStream*> opening;
 };
 
 // Never destroyed: libmpv may open a stream while a core is freed after main().
@@ -43,7 +42,7 @@ Sources& KnownSources()
 // One stream libmpv opened: the prefix, then the file's bytes from the source's offset.
 struct Stream {
     NetworkStreamSource source;
-    std::unique_ptr<HttpRangeStream> body;
+    std::unique_ptr<ByteRangeStream> body;
     qint64 position = 0; // in what libmpv reads
     bool reported = false;
 
@@ -167,7 +166,7 @@ void Cancel(void* cookie)
 
 // Waits for the server's answer while libmpv opens the stream, before it has
 // the stream's cancel: forgetting the address cancels the wait instead.
-bool WaitForAnswer(const QByteArray& address, HttpRangeStream& body)
+bool WaitForAnswer(const QByteArray& address, ByteRangeStream& body)
 {
     Sources& sources = KnownSources();
     {
@@ -196,7 +195,7 @@ int Open(void*, char* uri, mpv_stream_cb_info* info)
             return MPV_ERROR_LOADING_FAILED;
         source = found->second.source;
     }
-    auto stream = std::make_unique<Stream>(Stream{source, source.reader->open(source.offset), 0, false});
+    auto stream = std::make_unique<Stream>(Stream{source, source.reader->openRange(source.offset), 0, false});
     // libmpv takes a stream as seekable or not once, as it opens it. A server
     // that answers no ranges could only seek by sending the file up to the
     // place: its stream is read straight through, as FFmpeg's own http reads
@@ -249,7 +248,7 @@ void ForgetNetworkStream(const QByteArray& address)
     const auto found = sources.byAddress.find(address);
     if (found == sources.byAddress.end())
         return;
-    for (HttpRangeStream* opening : found->second.opening)
+    for (ByteRangeStream* opening : found->second.opening)
         opening->cancel();
     sources.byAddress.erase(found);
 }

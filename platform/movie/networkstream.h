@@ -4,16 +4,17 @@
 
 #include <memory>
 
-class HttpRangeReader;
+class ByteRangeReader;
 class NetworkFailureRelay;
 struct mpv_handle;
 
-// A network movie as libmpv reads it through Korvalo's reader rather than its
+// A movie as libmpv reads it through Korvalo's reader (a web server's, or a
+// local file's, which waits at the end of a file that grows) rather than its
 // own: `prefix` from memory (the FLV header, for a file played from a
 // keyframe), then the file from `offset` on. A read that fails, other than
 // by libmpv's cancelling it, is reported to `relay`.
 struct NetworkStreamSource {
-    std::shared_ptr<HttpRangeReader> reader;
+    std::shared_ptr<ByteRangeReader> reader;
     QByteArray prefix;
     qint64 offset = 0;
     std::shared_ptr<NetworkFailureRelay> relay;

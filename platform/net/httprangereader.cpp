@@ -43,3 +43,8 @@ std::unique_ptr<HttpRangeStream> HttpRangeReader::open(qint64 from, qint64 to) c
 {
     return std::make_unique<HttpRangeStream>(m_source, from, to);
 }
+
+std::unique_ptr<ByteRangeStream> HttpRangeReader::openRange(qint64 from, qint64 to) const
+{
+    return open(from, to);
+}

@@ -17,6 +17,9 @@ struct HttpSource {
     HttpSource(const HttpSource&) = delete;
     HttpSource& operator=(const HttpSource&) = delete;
 
+    // Redirects followed for one request; one more fails it.
+    static constexpr int MostRedirects = 5;
+
     const QUrl url;
     const std::chrono::milliseconds stallTimeout;
 

@@ -1,7 +1,6 @@
 #include "platform/widgets/directorylistbox.h"
 
 #include "platform/base/apperror.h"
-#include "platform/widgets/drivecombobox.h"
 #include "platform/widgets/filelistbox.h"
 #include "platform/base/filenamecodec.h"
 #include "platform/widgets/folderglyphs.h"
@@ -84,8 +83,6 @@ void DirectoryListBox::setDirectory(const QString& text)
     rebuild(readToEnd ? listing->sortedNames() : QStringList());
     if (!readToEnd)
         m_worker.start(std::move(listing), [this](QStringList subfolders) { rebuild(subfolders); });
-    if (m_driveCombo)
-        m_driveCombo->showDriveOf(m_directory);
     emit directoryChanged();
 }
 
@@ -99,11 +96,6 @@ void DirectoryListBox::setFileList(FileListBox* fileList)
 FileListBox* DirectoryListBox::fileList() const
 {
     return m_fileList;
-}
-
-void DirectoryListBox::setDriveCombo(DriveComboBox* driveCombo)
-{
-    m_driveCombo = driveCombo;
 }
 
 const QStandardItem* DirectoryListBox::item(int index) const

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-class DriveComboBox;
 class FileListBox;
 class QStandardItem;
 class QStandardItemModel;
@@ -60,8 +59,6 @@ signals:
     void directoryChanged();
 
 private:
-    friend class DriveComboBox;
-    void setDriveCombo(DriveComboBox* driveCombo);
     QString absoluteFolder(const QString& text) const;
     void rebuild(const QStringList& subfolders);
 
@@ -70,7 +67,6 @@ private:
     // The row of m_directory itself.
     int m_directoryRow = 0;
     QPointer<FileListBox> m_fileList;
-    QPointer<DriveComboBox> m_driveCombo;
     QIcon m_openGlyph;
     QIcon m_closedGlyph;
     // Last, so that its read is stopped before the rest goes.

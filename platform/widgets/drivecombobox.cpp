@@ -50,10 +50,10 @@ DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent), m_glyph(Drive
 void DriveComboBox::setDirList(DirectoryListBox* dirList)
 {
     if (m_dirList)
-        m_dirList->setDriveCombo(nullptr);
+        disconnect(m_dirList, nullptr, this, nullptr);
     m_dirList = dirList;
     if (m_dirList) {
-        m_dirList->setDriveCombo(this);
+        connect(m_dirList, &DirectoryListBox::directoryChanged, this, [this] { showDriveOf(m_dirList->directory()); });
         showDriveOf(m_dirList->directory());
     }
 }

@@ -91,6 +91,14 @@ void FileListBox::setItemIndex(int index)
         m_nameToSelect = valid ? itemText(index) : QString();
 }
 
+void FileListBox::chooseItem(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    setItemIndex(index);
+    emit entryClicked();
+}
+
 void FileListBox::selectName(const QString& name)
 {
     setItemIndex(int(m_model->names().lastIndexOf(name)));

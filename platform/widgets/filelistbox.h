@@ -46,6 +46,8 @@ public:
 
     // Selects an entry, or clears the selection for -1.
     void setItemIndex(int index);
+    // Selects an entry as a click or an arrow key does: entryClicked() fires.
+    void chooseItem(int index);
     // Selects the entry whose name is exactly name, or none when there is no
     // such entry. While the names are still being read, the entry is selected
     // again when they land.

@@ -49,6 +49,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Makes every list's entries menu items of their own to assistive
+    // technology, each made only when asked for (menulistaccessible.cpp).
+    static void makeAccessible();
     // Tells the menu, which keeps the entries' sizes it measured last.
     void sizeChanged();
     void leaveToMenu(bool upwards);

@@ -87,7 +87,8 @@ void TestAboutForm::init()
 {
     if (!startProgram())
         return;
-    m_about = new TAboutForm(*m_form);
+    m_about = new TAboutForm(m_form.get());
+    m_form->attach(*m_about);
     m_browser = std::make_unique<UrlRecorder>();
     m_browser->about = m_about;
     m_scheme = QUrl(HomepageAddress()).scheme();

@@ -6,6 +6,7 @@
 #include "platform/movie/moviewidget.h"
 #include "platform/pagehost/webbrowser.h"
 #include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/filelistbox.h"
 #include "platform/widgets/statusbar.h"
 #include "playback/tfullscreenform.h"
 #include "support/flvfixture.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +52,10 @@ private slots:
     void desktopControls();
     void openUri_data();
     void openUri();
+    void nextAndPrevious_data();
+    void nextAndPrevious();
+    void nextFromElsewhereDoesNothing_data();
+    void nextFromElsewhereDoesNothing();
 
 private:
     MovieWidget* mainMovie() const { return m_main->WebBrowser1->movie(); }
@@ -58,6 +64,9 @@ private:
     void playOn(double seconds);
     // Calls a method of org.mpris.MediaPlayer2.Player as the desktop does.
     QDBusMessage callPlayer(const QString& method, const QVariantList& arguments = {});
+    QVariant playerProperty(const QString& name);
+    // A folder of three short FLVs shown in the folder pane.
+    QString showThreeMovies();
 
     QTemporaryDir m_fixtures;
     QString m_picture;
@@ -89,7 +98,8 @@ void TestDesktopPlayback::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_main = std::make_unique<TMainForm>();
     m_main->AppPath = m_dir->path() + "/";
-    m_full = new TFullScreenForm(*m_main);
+    m_full = new TFullScreenForm(m_main->state(), m_main.get());
+    m_main->attach(*m_full);
     m_service = std::make_unique<FakeScreenSaver>();
     m_desktop = std::make_unique<DesktopPlayback>(*m_main, *m_full);
     m_main->show();
@@ -124,12 +134,32 @@ void TestDesktopPlayback::playOn(double seconds)
 QDBusMessage TestDesktopPlayback::callPlayer(const QString& method, const QVariantList& arguments)
 {
     QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "desktop");
-    QDBusMessage call = QDBusMessage::createMethodCall(m_desktop->busName(), "/org/mpris/MediaPlayer2",
-                                                      "org.mpris.MediaPlayer2.Player", method);
+    // A bare name is the player's; a dotted one names its interface.
+    const qsizetype dot = method.lastIndexOf('.');
+    const QString interface = dot < 0 ? QStringLiteral("org.mpris.MediaPlayer2.Player") : method.left(dot);
+    QDBusMessage call = QDBusMessage::createMethodCall(m_desktop->busName(), "/org/mpris/MediaPlayer2", interface,
+                                                      method.mid(dot + 1));
     call.setArguments(arguments);
     const QDBusMessage reply = desktop.call(call, QDBus::BlockWithGui, Timeout);
     QDBusConnection::disconnectFromBus("desktop");
     return reply;
+}
+
+QVariant TestDesktopPlayback::playerProperty(const QString& name)
+{
+    const QDBusMessage reply = callPlayer("org.freedesktop.DBus.Properties.Get",
+                                          {"org.mpris.MediaPlayer2.Player", name});
+    return reply.arguments().isEmpty() ? QVariant() : reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+QString TestDesktopPlayback::showThreeMovies()
+{
+    const QString folder = m_dir->filePath("list");
+    QDir().mkpath(folder);
+    for (const char* name : {"a.flv", "b.flv", "c.flv"})
+        QFile::copy(m_short, folder + "/" + name);
+    m_main->DirectoryListBox1->setDirectory(folder);
+    return folder;
 }
 
 void TestDesktopPlayback::screenHeld_data()
@@ -318,6 +348,94 @@ void TestDesktopPlayback::openUri()
     QVERIFY(!m_full->isVisible());
     QCOMPARE(m_main->DirectoryListBox1->directory(), folder);
     QCOMPARE(m_dialogs->texts(), fromFullScreen ? QStringList{"Reload FLV for FullScreen Playback?"} : QStringList{});
+}
+
+void TestDesktopPlayback::nextAndPrevious_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("fromFullScreen");
+    QTest::addColumn<int>("to");
+    QTest::newRow("Next from the first") << 0 << "Next" << false << 1;
+    QTest::newRow("Next to the last") << 1 << "Next" << false << 2;
+    QTest::newRow("Previous from the last") << 2 << "Previous" << false << 1;
+    QTest::newRow("Previous to the first") << 1 << "Previous" << false << 0;
+    QTest::newRow("Next at the last: stays") << 2 << "Next" << false << 2;
+    QTest::newRow("Previous at the first: stays") << 0 << "Previous" << false << 0;
+    QTest::newRow("Next while full screen shows") << 0 << "Next" << true << 1;
+}
+
+// Next and previous go through the file list as its arrow keys do.
+void TestDesktopPlayback::nextAndPrevious()
+{
+    QFETCH(int, from);
+    QFETCH(QString, method);
+    QFETCH(bool, fromFullScreen);
+    QFETCH(int, to);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->busName(), QStringLiteral("org.mpris.MediaPlayer2.korvalo"), Timeout);
+    const QString folder = showThreeMovies();
+    FileListBox* list = m_main->FileListBox1;
+    QCOMPARE(list->itemTexts(), (QStringList{"a.flv", "b.flv", "c.flv"}));
+    list->chooseItem(from);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->StatusBar1->panelText(0), QStringLiteral("Now Playing.."), Timeout);
+    QCOMPARE(m_main->CurrentFLV, list->filePath(from));
+    QTRY_COMPARE_WITH_TIMEOUT(playerProperty("CanGoNext"), QVariant(from < 2), Timeout);
+    QCOMPARE(playerProperty("CanGoPrevious"), QVariant(from > 0));
+    QDBusMessage reply;
+    if (fromFullScreen) {
+        ModalHelper shown(m_full, [&] { reply = callPlayer(method); }, Timeout + 5000);
+        m_main->FullScreen1->trigger();
+        QVERIFY2(shown.failure().isEmpty(), qPrintable(shown.failure()));
+    } else {
+        reply = callPlayer(method);
+    }
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    const QString expected = folder + "/" + "abc"[to] + ".flv";
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->StatusBar1->panelText(1), expected, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->StatusBar1->panelText(0), QStringLiteral("Now Playing.."), Timeout);
+    QCOMPARE(m_main->CurrentFLV, expected);
+    QCOMPARE(list->itemIndex(), to);
+    QVERIFY(mainMovie());
+    QCOMPARE(mainMovie()->source(), expected);
+    QVERIFY(!m_full->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(playerProperty("CanGoNext"), QVariant(to < 2), Timeout);
+    QCOMPARE(playerProperty("CanGoPrevious"), QVariant(to > 0));
+}
+
+void TestDesktopPlayback::nextFromElsewhereDoesNothing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("a file of another folder") << "picture";
+    QTest::newRow("an address") << "http://127.0.0.1:9/b.flv";
+    QTest::newRow("the list's folder shows the same name elsewhere") << "same name";
+}
+
+void TestDesktopPlayback::nextFromElsewhereDoesNothing()
+{
+    QFETCH(QString, source);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->busName(), QStringLiteral("org.mpris.MediaPlayer2.korvalo"), Timeout);
+    const QString folder = showThreeMovies();
+    FileListBox* list = m_main->FileListBox1;
+    list->chooseItem(0);
+    QTRY_COMPARE_WITH_TIMEOUT(playerProperty("CanGoNext"), QVariant(true), Timeout);
+    if (source == "picture") {
+        source = m_picture;
+    } else if (source == "same name") {
+        // b.flv of another folder, while the list's own b.flv is selected.
+        source = m_dir->filePath("b.flv");
+        QVERIFY(QFile::copy(m_short, source));
+        list->setItemIndex(1);
+    }
+    play(source);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->StatusBar1->panelText(1), source, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(playerProperty("CanGoNext"), QVariant(false), Timeout);
+    QCOMPARE(playerProperty("CanGoPrevious"), QVariant(false));
+    QCOMPARE(callPlayer("Next").type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(callPlayer("Previous").type(), QDBusMessage::ReplyMessage);
+    QTest::qWait(1500);
+    QCOMPARE(m_main->CurrentFLV, source);
+    QCOMPARE(m_main->StatusBar1->panelText(1), source);
+    QCOMPARE(m_main->DirectoryListBox1->directory(), folder);
 }
 
 QTEST_MAIN(TestDesktopPlayback)

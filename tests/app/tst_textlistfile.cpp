@@ -1,4 +1,4 @@
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "platform/base/apperror.h"
 #include "support/unprivileged.h"
 

@@ -114,7 +114,8 @@ void TestCaptureForm::init()
     if (!startProgram())
         return;
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
-    m_capture = new TCaptureForm(*m_form);
+    m_capture = new TCaptureForm(m_form->state(), m_form.get());
+    m_form->attach(*m_capture);
     m_picture = PositionPicture(498, 373);
     m_capture->Image1->setPicture(m_picture);
 }

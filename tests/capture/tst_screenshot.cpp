@@ -78,7 +78,8 @@ void TestScreenShot::init()
     if (!startProgram())
         return;
     m_form->DirectoryListBox1->setDirectory(m_dir->path());
-    m_capture = new TCaptureForm(*m_form);
+    m_capture = new TCaptureForm(m_form->state(), m_form.get());
+    m_form->attach(*m_capture);
 }
 
 void TestScreenShot::cleanup()
@@ -89,8 +90,7 @@ void TestScreenShot::cleanup()
 void TestScreenShot::playing(const QString& source)
 {
     m_form->CurrentFLV = source;
-    m_form->StatusBar1->setPanelText(0, "Now Playing..");
-    m_form->StatusBar1->setPanelText(1, source);
+    m_form->showStatus(QStringLiteral("Now Playing.."), true);
 }
 
 bool TestScreenShot::screenShot(const std::function<void()>& inside)
@@ -137,19 +137,19 @@ void TestScreenShot::pictureIsPanelLessEdges()
 void TestScreenShot::silentWhenNothingPlays_data()
 {
     QTest::addColumn<QString>("current");
-    QTest::addColumn<QString>("panel1");
-    QTest::newRow("at start") << "" << "";
-    QTest::newRow("blank page showing") << "/v/clip.flv" << "";
-    QTest::newRow("no source chosen") << "" << "/v/clip.flv";
+    QTest::addColumn<bool>("pageShown");
+    QTest::newRow("at start") << "" << false;
+    QTest::newRow("blank page showing") << "/v/clip.flv" << false;
+    QTest::newRow("no source chosen") << "" << true;
 }
 
 void TestScreenShot::silentWhenNothingPlays()
 {
     QFETCH(QString, current);
-    QFETCH(QString, panel1);
+    QFETCH(bool, pageShown);
     KnownPixels known(m_form->CapturePanel);
     m_form->CurrentFLV = current;
-    m_form->StatusBar1->setPanelText(1, panel1);
+    m_form->showStatus(QString(), pageShown);
     const QImage before = PositionPicture(498, 373, 5);
     m_capture->Image1->setPicture(before);
     ModalHelper runner(m_capture, [this] { m_capture->close(); });

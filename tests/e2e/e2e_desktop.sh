@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Korvalo and the desktop around it, on a session bus of the scenario's own.
 #   mpris:        the desktop's media controls (playerctl): status, play-pause,
-#                 position set and read back, the length, Seeked, a second
+#                 position set and read back, the length, Seeked, next and
+#                 previous through the file list, a second
 #                 copy's name, Quit, the name gone after exit, the bus going away.
 #   xscreensaver: with no screen saver service on the bus, the X server's
 #                 screen saver does not start while a movie plays, and does
@@ -51,6 +52,18 @@ length_near() {
     [ -n "$length" ] && awk -v l="$length" -v t="$2" 'BEGIN { exit !(l >= (t - 0.3) * 1e6 && l <= (t + 0.3) * 1e6) }'
 }
 
+# flag_is PROPERTY true|false: a flag of the player as the desktop reads it.
+flag_is() {
+    timeout 5 gdbus call --session --dest org.mpris.MediaPlayer2.korvalo --object-path /org/mpris/MediaPlayer2 \
+        --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player "$1" 2>/dev/null |
+        grep -qx "(<$2>,)"
+}
+
+# title_is TITLE
+title_is() {
+    [ "$(timeout 5 playerctl -p korvalo metadata xesam:title 2>/dev/null)" = "$1" ]
+}
+
 seeked_signalled() {
     grep -q 'member=Seeked' "$WORK/monitor.log"
 }
@@ -67,6 +80,9 @@ e2e_install
 e2e_start_x 1024 768
 start_bus
 e2e_fixture "$WORK/clip.flv" 30
+# The file list around it: a.flv, clip.flv, z.flv.
+cp "$WORK/clip.flv" "$WORK/a.flv"
+cp "$WORK/clip.flv" "$WORK/z.flv"
 
 case $SCENARIO in
 mpris)
@@ -90,6 +106,25 @@ mpris)
     playerctl -p korvalo position 20
     e2e_until 10 position_near korvalo 20 || fail "position set to 20 s, read back $(playerctl -p korvalo position 2>&1)"
     e2e_until 10 seeked_signalled || fail "no Seeked signal after the position was set"
+
+    # Next and previous walk the file list, as its arrow keys do.
+    e2e_until 10 flag_is CanGoNext true || fail "CanGoNext is not true on clip.flv, between a.flv and z.flv"
+    flag_is CanGoPrevious true || fail "CanGoPrevious is not true on clip.flv"
+    playerctl -p korvalo next
+    e2e_until 10 title_is z.flv || fail "next: title '$(playerctl -p korvalo metadata xesam:title 2>&1)'"
+    e2e_until 10 status_is korvalo Playing || fail "next: status '$(playerctl -p korvalo status 2>&1)'"
+    e2e_until 10 flag_is CanGoNext false || fail "CanGoNext is not false on the last file"
+    # playerctl itself asks no more once the flag is false: the call goes as is.
+    gdbus call --session --dest org.mpris.MediaPlayer2.korvalo --object-path /org/mpris/MediaPlayer2 \
+        --method org.mpris.MediaPlayer2.Player.Next >/dev/null || fail "Next on the last file: an error"
+    sleep 1.5
+    title_is z.flv || fail "next on the last file played '$(playerctl -p korvalo metadata xesam:title 2>&1)'"
+    playerctl -p korvalo previous
+    e2e_until 10 title_is clip.flv || fail "previous: title '$(playerctl -p korvalo metadata xesam:title 2>&1)'"
+    playerctl -p korvalo previous
+    e2e_until 10 title_is a.flv || fail "previous again: title '$(playerctl -p korvalo metadata xesam:title 2>&1)'"
+    e2e_until 10 flag_is CanGoPrevious false || fail "CanGoPrevious is not false on the first file"
+    e2e_player_area_moves "$window" "the first file of the list"
 
     # A second copy takes a name of its own.
     FIRST_PID=$APP_PID

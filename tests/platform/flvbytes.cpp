@@ -101,4 +101,31 @@ Movie MakeMovie(qint64 durationMs, qint64 keyframeMs, int pictureBytes, qint64 h
     return movie;
 }
 
+Movie WithKeyframeIndex(const Movie& movie, qint64 miss)
+{
+    const QByteArray plain = Metadata(false);
+    const auto metadata = [&](qint64 shift) {
+        QByteArray times;
+        QByteArray positions;
+        for (const Keyframe& keyframe : movie.keyframes) {
+            times += AmfNumber(keyframe.timeMs / 1000.0);
+            positions += AmfNumber(double(keyframe.offset + shift + miss));
+        }
+        const QByteArray count = BigEndian(quint32(movie.keyframes.size()), 4);
+        const QByteArray pairs = AmfString("duration") + AmfNumber(60) + AmfString("keyframes") + '\x03'
+                                 + AmfString("times") + '\x0a' + count + times + AmfString("filepositions") + '\x0a'
+                                 + count + positions + ObjectEnd;
+        return Tag(18, 0, '\x02' + AmfString("onMetaData") + '\x08' + BigEndian(2, 4) + pairs + ObjectEnd);
+    };
+    // The index's size does not depend on its positions.
+    const qint64 shift = metadata(0).size() - plain.size();
+    Movie indexed = movie;
+    const qsizetype at = indexed.bytes.indexOf(plain);
+    indexed.bytes.replace(at, plain.size(), metadata(shift));
+    indexed.mediaOffset += shift;
+    for (Keyframe& keyframe : indexed.keyframes)
+        keyframe.offset += shift;
+    return indexed;
+}
+
 } // namespace FlvBytes

@@ -36,5 +36,8 @@ struct Movie {
 };
 Movie MakeMovie(qint64 durationMs, qint64 keyframeMs, int pictureBytes = 2000, qint64 heavyFromMs = -1,
                 qint64 firstTimeMs = 0, int keyframeBytes = 0);
+// The movie with a keyframe index in its metadata listing every keyframe, each
+// position `miss` bytes off its tag (0: an index that is right).
+Movie WithKeyframeIndex(const Movie& movie, qint64 miss = 0);
 
 } // namespace FlvBytes

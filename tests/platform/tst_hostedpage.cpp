@@ -1,7 +1,7 @@
 // The page host reads back every source from the player page the program
 // writes for it, including the characters the HTML parser would replace.
 
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "platform/base/filenamecodec.h"
 #include "platform/pagehost/hostedpage.h"
 #include "playback/playerpage.h"

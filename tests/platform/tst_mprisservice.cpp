@@ -22,6 +22,8 @@ public:
     double at = 2.5;
     double loudness = 0.75;
     bool playable = true;
+    bool nextOne = false;
+    bool previousOne = false;
     QStringList asked;
 
     Status status() const override { return state; }
@@ -33,11 +35,15 @@ public:
     double volume() const override { return loudness; }
     bool canPlay() const override { return playable; }
     bool canSeek() const override { return playable && length > 0; }
+    bool canGoNext() const override { return nextOne; }
+    bool canGoPrevious() const override { return previousOne; }
     void play() override { asked.append("play"); }
     void pause() override { asked.append("pause"); }
     void stop() override { asked.append("stop"); }
     void seekTo(double seconds) override { asked.append(QStringLiteral("seek %1").arg(seconds)); }
     void setVolume(double volume) override { asked.append(QStringLiteral("volume %1").arg(volume)); }
+    void next() override { asked.append("next"); }
+    void previous() override { asked.append("previous"); }
     QString openUri(const QString& uri) override
     {
         asked.append("open " + uri);
@@ -130,6 +136,8 @@ private slots:
     void methods_data();
     void methods();
     void refusedUriIsAnError();
+    void nextAndPrevious_data();
+    void nextAndPrevious();
     void changesAnnounced();
     void seekedAnnounced();
     void goneWithItsName();
@@ -263,7 +271,6 @@ void TestMprisService::methods_data()
         << player << "SetPosition" << QVariantList{track, qlonglong(31000000)} << 30.0 << QStringList{};
     QTest::newRow("SetPosition before the start: nothing")
         << player << "SetPosition" << QVariantList{track, qlonglong(-1)} << 30.0 << QStringList{};
-    QTest::newRow("Next: nothing") << player << "Next" << QVariantList{} << 30.0 << QStringList{};
     QTest::newRow("OpenUri") << player << "OpenUri" << QVariantList{"http://h/a b.flv"} << 0.0
                              << QStringList{"open http://h/a b.flv"};
 }
@@ -293,6 +300,32 @@ void TestMprisService::refusedUriIsAnError()
     QCOMPARE(m_player.asked, QStringList{"open lavfi://testsrc"});
 }
 
+void TestMprisService::nextAndPrevious_data()
+{
+    QTest::addColumn<bool>("nextOne");
+    QTest::addColumn<bool>("previousOne");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("Next") << true << false << "Next" << QStringList{"next"};
+    QTest::newRow("Previous") << true << true << "Previous" << QStringList{"previous"};
+    QTest::newRow("Next at the last: nothing") << false << true << "Next" << QStringList{};
+    QTest::newRow("Previous at the first: nothing") << true << false << "Previous" << QStringList{};
+}
+
+void TestMprisService::nextAndPrevious()
+{
+    QFETCH(bool, nextOne);
+    QFETCH(bool, previousOne);
+    QFETCH(QString, method);
+    QFETCH(QStringList, asked);
+    m_player.nextOne = nextOne;
+    m_player.previousOne = previousOne;
+    QCOMPARE(m_desktop->property(Player, "CanGoNext"), QVariant(nextOne));
+    QCOMPARE(m_desktop->property(Player, "CanGoPrevious"), QVariant(previousOne));
+    QCOMPARE(m_desktop->call(Player, method).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(m_player.asked, asked);
+}
+
 void TestMprisService::changesAnnounced()
 {
     m_service->update();
@@ -305,7 +338,13 @@ void TestMprisService::changesAnnounced()
     m_service->update();
     m_player.loudness = 0.5;
     m_service->update();
-    const QList<QStringList> expected = {{"PlaybackStatus"}, {"CanSeek", "Metadata"}, {"Volume"}};
+    m_player.nextOne = true;
+    m_service->update();
+    m_player.nextOne = false;
+    m_player.previousOne = true;
+    m_service->update();
+    const QList<QStringList> expected = {{"PlaybackStatus"}, {"CanSeek", "Metadata"}, {"Volume"}, {"CanGoNext"},
+                                         {"CanGoNext", "CanGoPrevious"}};
     QTRY_COMPARE_WITH_TIMEOUT(m_desktop->changes, expected, 5000);
     QCOMPARE(m_desktop->property(Player, "PlaybackStatus"), QVariant("Paused"));
 }

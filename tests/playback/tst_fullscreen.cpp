@@ -52,7 +52,8 @@ void TestFullScreen::init()
 {
     if (!startProgram())
         return;
-    m_full = new TFullScreenForm(*m_form);
+    m_full = new TFullScreenForm(m_form->state(), m_form.get());
+    m_form->attach(*m_full);
     qApp->installEventFilter(m_form.get());
     m_checked = false;
 }

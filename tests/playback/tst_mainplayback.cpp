@@ -210,7 +210,8 @@ void TestMainPlayback::unwritablePageShowsMessage()
 
 void TestMainPlayback::alwaysFullScreenLeavesMainWindowReady()
 {
-    TFullScreenForm fullScreen(*m_form);
+    TFullScreenForm fullScreen(m_form->state(), m_form.get());
+    m_form->attach(fullScreen);
     QSignalSpy refreshed(m_form->RefreshList1, &QAction::triggered);
     bool shown = false;
     ModalHelper fullScreenShown(&fullScreen, [&] {

@@ -1,4 +1,4 @@
-#include "app/textlistfile.h"
+#include "app/shared/textlistfile.h"
 #include "platform/base/filenamecodec.h"
 #include "playback/playerpage.h"
 #include "testpages.h"

@@ -126,7 +126,7 @@ void TestFavorites::chooseEntry(int entry)
 void TestFavorites::setPlaying(const QString& source)
 {
     m_form->CurrentFLV = source;
-    m_form->StatusBar1->setPanelText(1, source);
+    m_form->showStatus(QStringLiteral("Now Playing.."), true);
 }
 
 void TestFavorites::openFavoritesMenu()
@@ -267,21 +267,21 @@ void TestFavorites::addSelectedFileFromPopup()
 void TestFavorites::openingMenuEnablesEntries_data()
 {
     QTest::addColumn<QString>("currentFLV");
-    QTest::addColumn<QString>("panel1");
+    QTest::addColumn<bool>("pageShown");
     QTest::addColumn<int>("favorites");
     QTest::addColumn<bool>("addEnabled");
     QTest::addColumn<bool>("resetEnabled");
-    QTest::newRow("nothing at all") << "" << "" << 0 << false << false;
-    QTest::newRow("chosen, page not shown") << "/v/a.flv" << "" << 0 << false << false;
-    QTest::newRow("panel without source") << "" << "/v/a.flv" << 1 << false << true;
-    QTest::newRow("playing, one favourite") << "/v/a.flv" << "/v/a.flv" << 1 << true << true;
-    QTest::newRow("playing, several") << "http://h/a.flv" << "http://h/a.flv" << 3 << true << true;
+    QTest::newRow("nothing at all") << "" << false << 0 << false << false;
+    QTest::newRow("chosen, page not shown") << "/v/a.flv" << false << 0 << false << false;
+    QTest::newRow("page shown without source") << "" << true << 1 << false << true;
+    QTest::newRow("playing, one favourite") << "/v/a.flv" << true << 1 << true << true;
+    QTest::newRow("playing, several") << "http://h/a.flv" << true << 3 << true << true;
 }
 
 void TestFavorites::openingMenuEnablesEntries()
 {
     QFETCH(QString, currentFLV);
-    QFETCH(QString, panel1);
+    QFETCH(bool, pageShown);
     QFETCH(int, favorites);
     QFETCH(bool, addEnabled);
     QFETCH(bool, resetEnabled);
@@ -293,7 +293,7 @@ void TestFavorites::openingMenuEnablesEntries()
     m_form->AddToFavorites1->setEnabled(!addEnabled);
     m_form->ResetandClear1->setEnabled(!resetEnabled);
     m_form->CurrentFLV = currentFLV;
-    m_form->StatusBar1->setPanelText(1, panel1);
+    m_form->showStatus(QString(), pageShown);
     openFavoritesMenu();
     QCOMPARE(m_form->AddToFavorites1->isEnabled(), addEnabled);
     QCOMPARE(m_form->ResetandClear1->isEnabled(), resetEnabled);

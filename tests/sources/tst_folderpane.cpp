@@ -135,8 +135,7 @@ void TestFolderPane::makeFileByBytes(const QByteArray& fullPath)
 void TestFolderPane::pretendPlaying(const QString& source)
 {
     m_form->CurrentFLV = source;
-    m_form->StatusBar1->setPanelText(0, QStringLiteral("Now Playing.."));
-    m_form->StatusBar1->setPanelText(1, source);
+    m_form->showStatus(QStringLiteral("Now Playing.."), true);
 }
 
 bool TestFolderPane::dropOnForm(const QList<QUrl>& urls)
@@ -221,13 +220,14 @@ void TestFolderPane::refreshSelectsPlayingName()
     makeFile("shown/late.flv");
 
     m_form->CurrentFLV = QString(source).replace("@", path("other")).replace("!", path("shown"));
-    m_form->StatusBar1->setPanelText(1, playing ? QStringLiteral("x") : QString());
+    m_form->showStatus(QString(), playing);
+    const QString shownStatus = status(0);
     m_form->RefreshList1->trigger();
 
     QVERIFY(m_form->FileListBox1->itemTexts().contains("late.flv"));
     const int index = m_form->FileListBox1->itemIndex();
     QCOMPARE(index >= 0 ? m_form->FileListBox1->itemText(index) : QString(), selected);
-    QCOMPARE(status(0), QString());
+    QCOMPARE(status(0), shownStatus);
     QVERIFY(m_dialogs->boxes().isEmpty());
 }
 

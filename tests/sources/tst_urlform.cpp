@@ -100,7 +100,8 @@ void TestURLForm::init()
 {
     if (!startProgram())
         return;
-    m_url = new TURLForm(*m_form);
+    m_url = new TURLForm(m_form->state(), m_form.get());
+    m_form->attach(*m_url);
     m_dialogs->dialog = m_url;
 }
 

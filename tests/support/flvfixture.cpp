@@ -37,6 +37,8 @@ QString MakeFlvFixture(const QString& path, const FlvFixtureOptions& options, QS
     arguments += CodecArguments(options.codecs);
     if (options.videoKilobits > 0)
         arguments += {"-b:v", QStringLiteral("%1k").arg(options.videoKilobits)};
+    if (options.keyframeInterval > 0)
+        arguments += {"-g", QString::number(options.keyframeInterval)};
     if (!options.withPicture)
         arguments += "-vn";
     if (options.keyframeIndex)

@@ -24,6 +24,8 @@ struct FlvFixtureOptions {
     // An FLV with the keyframe index (times and file positions) in its
     // metadata, which ffmpeg leaves out unless asked.
     bool keyframeIndex = false;
+    // Frames from one keyframe to the next at most; 0 leaves it to the encoder.
+    int keyframeInterval = 0;
 };
 
 // Makes a short FLV of ffmpeg's moving test picture with a tone at path.

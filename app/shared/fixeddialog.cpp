@@ -1,6 +1,6 @@
-#include "app/fixeddialog.h"
+#include "app/shared/fixeddialog.h"
 
-#include "app/appicon.h"
+#include "app/shared/appicon.h"
 #include "platform/desktop/maximiserefusal.h"
 #include "platform/desktop/screencentring.h"
 

@@ -1,4 +1,4 @@
-#include "app/appicon.h"
+#include "app/shared/appicon.h"
 
 QIcon AppIcon()
 {
