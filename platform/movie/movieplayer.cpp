@@ -13,6 +13,7 @@
 #include "platform/movie/mpvnodes.h"
 #include "platform/movie/networkfailurerelay.h"
 #include "platform/movie/networkstream.h"
+#include "platform/net/byterangereader.h"
 #include "platform/net/httprangereader.h"
 
 #include <QTimer>
@@ -141,7 +142,7 @@ void MoviePlayer::start()
     }
     QTimer::singleShot(m_stallTimeout, this, [this] {
         if (!shownOrHeard() && m_message.isEmpty())
-            failBecause(HttpRangeReader::StallReason(m_stallTimeout));
+            failBecause(NothingArrivedReason(m_stallTimeout));
     });
     watchStalls();
 
@@ -462,7 +463,7 @@ void MoviePlayer::checkStall()
         m_stallCheck.start(m_stallTimeout);
         return;
     }
-    failBecause(HttpRangeReader::StallReason(m_stallTimeout));
+    failBecause(NothingArrivedReason(m_stallTimeout));
 }
 
 void MoviePlayer::takeFrame()

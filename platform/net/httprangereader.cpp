@@ -10,13 +10,6 @@ bool HttpRangeReader::Applies(const QString& location)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-QString HttpRangeReader::StallReason(std::chrono::milliseconds stall)
-{
-    const long long seconds = (stall.count() + 500) / 1000;
-    return seconds == 1 ? QStringLiteral("Nothing arrived for 1 second.")
-                        : QStringLiteral("Nothing arrived for %1 seconds.").arg(seconds);
-}
-
 HttpRangeReader::HttpRangeReader(const QString& location, std::chrono::milliseconds stallTimeout)
     : m_source(std::make_shared<HttpSource>(QUrl(location), stallTimeout))
 {

@@ -29,9 +29,6 @@ public:
 
     // Whether a location (as MovieLocation gives it) is one this reads.
     static bool Applies(const QString& location);
-    // The words a movie's message gives for a source that brought nothing
-    // for that long, as the reader's streams give them.
-    static QString StallReason(std::chrono::milliseconds stall);
 
     // stallTimeout: shorter only in tests.
     explicit HttpRangeReader(const QString& location, std::chrono::milliseconds stallTimeout = StallTimeout);
