@@ -7,7 +7,8 @@
 
 #include <mpv/client.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,19 +21,21 @@ constexpr const char* FlvFormats = "format_whitelist=[flv,live_flv]";
 constexpr const char* IsoFormats = "format_whitelist=[mov],enable_drefs=0";
 constexpr const char* EitherFormats = "format_whitelist=[flv,live_flv,mov],enable_drefs=0";
 
-MovieContainer FromFirstBytes(const char* bytes, ssize_t count)
+} // namespace
+
+MovieContainer ContainerOfFirstBytes(const QByteArray& bytes)
 {
-    if (count >= 3 && std::memcmp(bytes, "FLV", 3) == 0)
+    if (bytes.startsWith("FLV"))
         return MovieContainer::Flv;
-    if (count >= 8 && std::memcmp(bytes + 4, "ftyp", 4) == 0)
+    if (bytes.size() >= 8 && bytes.mid(4, 4) == "ftyp")
         return MovieContainer::IsoMedia;
     return MovieContainer::Refused;
 }
 
-} // namespace
-
-MovieContainer SniffMovieContainer(const QString& location)
+MovieContainer SniffMovieContainer(const QString& location, int* error)
 {
+    if (error)
+        *error = 0;
     QString path = location;
     if (IsUrl(location)) {
         const QUrl url(location);
@@ -42,15 +45,21 @@ MovieContainer SniffMovieContainer(const QString& location)
     }
     // Non-blocking, so a pipe with no writer cannot hold the window up.
     const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (error)
+            *error = errno;
         return MovieContainer::Refused;
+    }
     struct stat info {};
     MovieContainer container = MovieContainer::Refused;
     if (::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
         container = MovieContainer::Either; // Reading would take bytes the player needs.
     } else {
         char bytes[8] = {};
-        container = FromFirstBytes(bytes, ::read(fd, bytes, sizeof bytes));
+        const ssize_t count = ::read(fd, bytes, sizeof bytes);
+        if (count < 0 && error)
+            *error = errno; // a folder, say
+        container = ContainerOfFirstBytes(QByteArray(bytes, std::max<ssize_t>(count, 0)));
     }
     ::close(fd);
     return container;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct mpv_handle;
@@ -16,8 +17,13 @@ enum class MovieContainer {
 };
 
 // Recognises the container of a location (as MovieLocation gives it) from a
-// local file's first bytes, without reading more than those.
-MovieContainer SniffMovieContainer(const QString& location);
+// local file's first bytes, without reading more than those. error: the
+// system's error number when the file could not be opened or read, else 0.
+MovieContainer SniffMovieContainer(const QString& location, int* error = nullptr);
+
+// The container a file's first bytes (eight at most are looked at) name:
+// Refused when they name neither FLV nor ISO media.
+MovieContainer ContainerOfFirstBytes(const QByteArray& bytes);
 
 // Tells libmpv to read the given container and nothing else. The format is
 // recognised, not forced: a forced reader takes any bytes for its format and

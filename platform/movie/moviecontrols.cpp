@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -26,6 +28,10 @@ const QColor BarColour(32, 32, 32);
 const QColor GlyphColour(224, 224, 224);
 // Still seen on the bar, but plainly dimmer than a control that works.
 const QColor GreyedColour(104, 104, 104);
+// How long a seek waits before the bar shows it, and how fast the ring turns.
+constexpr int WaitSignDelayMs = 250;
+constexpr int RingStepMs = 80;
+constexpr int RingStepDegrees = 30;
 
 QToolButton* MakeButton(QWidget* parent, const char* name)
 {
@@ -40,10 +46,29 @@ QToolButton* MakeButton(QWidget* parent, const char* name)
 }
 
 // The position changes many times a second; the bar is repainted only when
-// its handle would be drawn somewhere else.
+// its handle would be drawn somewhere else. While a seek waits for the
+// movie, a turning ring stands in place of the handle.
 class SeekBar : public QSlider {
 public:
-    explicit SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+    explicit SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent), m_turn(new QTimer(this))
+    {
+        m_turn->setInterval(RingStepMs);
+        QObject::connect(m_turn, &QTimer::timeout, this, [this] {
+            m_ringAngle = (m_ringAngle + RingStepDegrees) % 360;
+            update(handleRect());
+        });
+    }
+
+    void setWaiting(bool waiting)
+    {
+        if (waiting == m_turn->isActive())
+            return;
+        if (waiting)
+            m_turn->start();
+        else
+            m_turn->stop();
+        update();
+    }
 
     // Where the user sends the handle at once, by a click or a screen reader.
     void jumpTo(int value)
@@ -80,17 +105,38 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         m_paintedHandleLeft = handleLeft();
-        QSlider::paintEvent(event);
+        if (!m_turn->isActive()) {
+            QSlider::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_SliderGroove;
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        const QRect handle = handleRect();
+        const int side = std::min(handle.width(), handle.height()) | 1;
+        const QRectF ring(handle.center().x() - side / 2 + 1.5, handle.center().y() - side / 2 + 1.5, side - 3, side - 3);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(BarColour);
+        painter.drawEllipse(ring.adjusted(-1, -1, 1, 1));
+        painter.setPen(QPen(GlyphColour, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(ring, -m_ringAngle * 16, 270 * 16);
     }
 
 private:
-    int handleLeft() const
+    QRect handleRect() const
     {
         QStyleOptionSlider option;
         initStyleOption(&option);
-        return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this).left();
+        return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     }
+    int handleLeft() const { return handleRect().left(); }
 
+    QTimer* m_turn;
+    int m_ringAngle = 0;
     int m_paintedHandleLeft = -1;
 };
 
@@ -239,6 +285,7 @@ MovieControls::MovieControls(QWidget* parent)
     , m_seekBar(MakeSlider(new SeekBar(this), "seekBar"))
     , m_mute(MakeButton(this, "mute"))
     , m_volume(MakeSlider(new QSlider(Qt::Horizontal, this), "volume"))
+    , m_waitSign(new QTimer(this))
 {
     // Before anything asks for the controls' interfaces, which are then kept.
     MakeControlsAccessible();
@@ -300,6 +347,9 @@ MovieControls::MovieControls(QWidget* parent)
         if (action != QAbstractSlider::SliderMove)
             requestSeek(m_seekBar->sliderPosition());
     });
+    m_waitSign->setSingleShot(true);
+    m_waitSign->setInterval(WaitSignDelayMs);
+    connect(m_waitSign, &QTimer::timeout, this, [this] { static_cast<SeekBar*>(m_seekBar)->setWaiting(true); });
 }
 
 void MovieControls::setPaused(bool paused)
@@ -313,12 +363,40 @@ void MovieControls::setPosition(double seconds)
 {
     const bool newSecond = WholeSeconds(seconds) != WholeSeconds(m_position);
     m_position = seconds;
-    if (!m_seekBar->isSliderDown()) {
-        const QSignalBlocker blocker(m_seekBar);
-        m_seekBar->setValue(int(std::lround(seconds * 1000)));
-    }
+    // A seek on its way keeps the bar where it goes.
+    if (m_seekTarget)
+        return;
+    showBarAt(seconds);
     if (newSecond)
         showTimes();
+}
+
+void MovieControls::setSeekTarget(double seconds)
+{
+    m_seekTarget = seconds;
+    showBarAt(seconds);
+    showTimes();
+    if (!m_waitSign->isActive())
+        m_waitSign->start();
+}
+
+void MovieControls::clearSeekTarget()
+{
+    m_waitSign->stop();
+    static_cast<SeekBar*>(m_seekBar)->setWaiting(false);
+    if (!m_seekTarget)
+        return;
+    m_seekTarget.reset();
+    showBarAt(m_position);
+    showTimes();
+}
+
+void MovieControls::showBarAt(double seconds)
+{
+    if (m_seekBar->isSliderDown())
+        return;
+    const QSignalBlocker blocker(m_seekBar);
+    m_seekBar->setValue(int(std::lround(seconds * 1000)));
 }
 
 void MovieControls::setDuration(double seconds)
@@ -356,7 +434,7 @@ QString MovieControls::timeText(double seconds)
 
 void MovieControls::showTimes()
 {
-    m_times->setText(timeText(m_position) + QStringLiteral(" / ") + timeText(m_duration));
+    m_times->setText(timeText(m_seekTarget.value_or(m_position)) + QStringLiteral(" / ") + timeText(m_duration));
 }
 
 void MovieControls::requestSeek(int milliseconds)

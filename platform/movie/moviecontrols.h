@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QSlider;
+class QTimer;
 class QToolButton;
 
 // The movie's control bar: play/pause, position / duration, a seek bar, mute and
@@ -22,6 +25,12 @@ public:
     void setDuration(double seconds);
     void setMuted(bool muted);
     void setVolume(int percent);
+    // A seek on its way: the bar and the times stay at seconds, whatever
+    // position comes meanwhile, and a wait that lasts shows a turning ring in
+    // place of the handle, until clearSeekTarget().
+    void setSeekTarget(double seconds);
+    // The seek landed or was given up: the bar shows the position again.
+    void clearSeekTarget();
 
     bool isPaused() const { return m_paused; }
     bool isMuted() const { return m_muted; }
@@ -37,6 +46,7 @@ signals:
 
 private:
     void showTimes();
+    void showBarAt(double seconds);
     void requestSeek(int milliseconds);
 
     QToolButton* m_playPause;
@@ -44,6 +54,10 @@ private:
     QSlider* m_seekBar;
     QToolButton* m_mute;
     QSlider* m_volume;
+    // The ring shows only once a seek has waited this long, so seeks that
+    // land at once leave the handle as it is.
+    QTimer* m_waitSign;
+    std::optional<double> m_seekTarget;
     double m_position = 0;
     double m_duration = 0;
     bool m_paused = true;

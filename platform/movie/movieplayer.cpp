@@ -4,15 +4,16 @@
 #include "platform/base/isurl.h"
 #include "platform/flv/flvkeyframefinder.h"
 #include "platform/flv/localfilereader.h"
+#include "platform/movie/failurereasons.h"
 #include "platform/movie/moviecontainer.h"
 #include "platform/movie/moviecore.h"
 #include "platform/movie/movierenderer.h"
 #include "platform/movie/movieteardown.h"
 #include "platform/movie/soundlevel.h"
-#include "platform/movie/movietls.h"
 #include "platform/movie/mpvnodes.h"
 #include "platform/movie/networkfailurerelay.h"
 #include "platform/movie/networkstream.h"
+#include "platform/net/byterangereader.h"
 #include "platform/net/httprangereader.h"
 
 #include <QTimer>
@@ -51,6 +52,9 @@ enum Observed : std::uint64_t {
     DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack, CacheState
 };
 
+// Replies to libmpv's seeks, by the seek's number after this.
+constexpr std::uint64_t SeekReplies = std::uint64_t(1) << 32;
+
 } // namespace
 
 // Shared with the thread that makes the core: the core waits here for the
@@ -77,6 +81,7 @@ MoviePlayer::MoviePlayer(const QString& location, bool autoStart, SoundLevel* so
     : QObject(parent)
     , m_location(location)
     , m_container(MovieContainer::Refused)
+    , m_network(IsUrl(location) && !QUrl(location).isLocalFile())
     , m_sound(sound)
     , m_paused(!autoStart)
     , m_muted(sound && sound->isMuted())
@@ -115,8 +120,12 @@ MoviePlayer::~MoviePlayer()
 
 void MoviePlayer::start()
 {
-    m_container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location);
+    int error = 0;
+    m_container = m_location.isEmpty() ? MovieContainer::Refused : SniffMovieContainer(m_location, &error);
     if (m_container == MovieContainer::Refused) {
+        // A refused scheme has no file to judge.
+        if (!m_location.isEmpty())
+            m_failureReason = error != 0 ? FileFailureReason(error) : NotAMovieReason();
         fail();
         return;
     }
@@ -133,7 +142,7 @@ void MoviePlayer::start()
     }
     QTimer::singleShot(m_stallTimeout, this, [this] {
         if (!shownOrHeard() && m_message.isEmpty())
-            fail();
+            failBecause(NothingArrivedReason(m_stallTimeout));
     });
     watchStalls();
 
@@ -286,31 +295,40 @@ void MoviePlayer::handleEvent(const mpv_event& event)
         if (end->playlist_entry_id != m_entryId || !m_message.isEmpty())
             break;
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            if (const KeyframeSeek::Step step = m_seek.loadFailed(); step.kind != KeyframeSeek::Step::Kind::None) {
+            if (const KeyframeSeek::Step step = m_seek.loadFailed(); step.kind != KeyframeSeek::Step::Kind::None)
                 carryOut(step);
-                break;
-            }
-        }
-        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT
-            || (end->reason == MPV_END_FILE_REASON_EOF && !shownOrHeard()))
+            else
+                loadEnded(end->error);
+        } else if (end->reason == MPV_END_FILE_REASON_REDIRECT
+                   || (end->reason == MPV_END_FILE_REASON_EOF && !shownOrHeard())) {
             fail();
+        }
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
-        if (m_seekAsked) {
-            m_seekAsked = false;
-            emit seeked();
-        }
+        if (m_seekTarget && m_seekHandedOver)
+            seekLanded();
         break;
-    case MPV_EVENT_LOG_MESSAGE:
-        // The line may come after the failure it explains has been shown.
-        if (const QString reason = TlsFailureReason(QString::fromUtf8(static_cast<const mpv_event_log_message*>(event.data)->text));
-            !reason.isEmpty()) {
-            m_failureReason = reason;
-            if (!m_message.isEmpty())
+    case MPV_EVENT_COMMAND_REPLY:
+        // A seek libmpv refused brings no restart: the movie stays where it is.
+        if (event.error < 0 && m_seekTarget && event.reply_userdata == SeekReplies + m_seekNumber)
+            seekLanded();
+        break;
+    case MPV_EVENT_LOG_MESSAGE: {
+        // Only the source's own lines, while it opens: a sound server that
+        // refuses its connection is no reason for the movie to fail.
+        const auto* line = static_cast<const mpv_event_log_message*>(event.data);
+        const QByteArray module(line->prefix);
+        if (module.startsWith("ao") || module.startsWith("vo") || shownOrHeard())
+            break;
+        if (const QString reason = LoggedFailureReason(QString::fromUtf8(line->text)); !reason.isEmpty()) {
+            m_loggedReason = reason;
+            // The line may come after the failure it explains has been shown.
+            if (!m_message.isEmpty() && m_failureReason.isEmpty())
                 fail();
         }
         break;
+    }
     default:
         break;
     }
@@ -398,6 +416,9 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         // was shown or heard would otherwise leave a silent black area.
         if (flag && !shownOrHeard())
             fail();
+        // A seek past the end stops there.
+        if (flag && m_seekTarget && m_seekHandedOver)
+            seekLanded();
         if (flag != m_atEnd) {
             m_atEnd = flag;
             watchStalls();
@@ -442,7 +463,7 @@ void MoviePlayer::checkStall()
         m_stallCheck.start(m_stallTimeout);
         return;
     }
-    fail();
+    failBecause(NothingArrivedReason(m_stallTimeout));
 }
 
 void MoviePlayer::takeFrame()
@@ -456,12 +477,44 @@ void MoviePlayer::takeFrame()
 
 void MoviePlayer::fail()
 {
-    m_message = m_failureReason.isEmpty() ? CannotPlayText : CannotPlayText.chopped(1) + QStringLiteral(": ") + m_failureReason + QLatin1Char('.');
+    if (m_failureReason.isEmpty() && !shownOrHeard())
+        m_failureReason = m_loggedReason;
+    m_message = CannotPlayText;
     m_paused = true;
+    m_seekTarget.reset();
     m_stallCheck.stop();
     if (m_mpv)
         command({"stop"});
     emit failed();
+}
+
+void MoviePlayer::failBecause(const QString& reason)
+{
+    // What the source itself said is the better reason.
+    if (m_failureReason.isEmpty() && (m_loggedReason.isEmpty() || shownOrHeard()))
+        m_failureReason = reason;
+    fail();
+}
+
+void MoviePlayer::loadEnded(int error)
+{
+    if (error != MPV_ERROR_UNKNOWN_FORMAT) {
+        fail();
+        return;
+    }
+    // libmpv recognised neither reader. What Korvalo's reader read tells by
+    // its first bytes; libmpv's own protocols and pipes show nothing of what
+    // they read; a local file was let through by its first bytes, so it is a
+    // damaged movie.
+    bool notAMovie = m_container == MovieContainer::Either;
+    if (m_readerFailures) {
+        const QByteArray first = m_readerFailures->firstBytes();
+        notAMovie = !first.isEmpty() && ContainerOfFirstBytes(first) == MovieContainer::Refused;
+    }
+    if (notAMovie)
+        failBecause(NotAMovieReason());
+    else
+        fail();
 }
 
 void MoviePlayer::startKeyframeFinder()
@@ -505,7 +558,7 @@ void MoviePlayer::followEnd(double seconds, bool grown)
     // libmpv's own read ends the movie where the file ended when it got
     // there: a file that grows plays on through Korvalo's reader, which waits
     // for more. Not in place of a seek still on its way.
-    if (grown && m_mpv && shownOrHeard() && !m_seekAsked && !m_seek.playsFromKeyframe())
+    if (grown && m_mpv && shownOrHeard() && !m_seekTarget && !m_seek.playsFromKeyframe())
         carryOut(m_seek.follow(m_position, m_duration));
 }
 
@@ -535,7 +588,9 @@ void MoviePlayer::togglePause()
 {
     if (!m_message.isEmpty())
         return;
-    if (m_mpv)
+    if (m_atEnd && !m_seekTarget)
+        setPaused(false);
+    else if (m_mpv)
         command({"cycle", "pause"});
     else
         setPaused(!m_paused);
@@ -545,6 +600,10 @@ void MoviePlayer::setPaused(bool paused)
 {
     if (!m_message.isEmpty())
         return;
+    // Played at the end, the movie starts again from its beginning, as in
+    // other players; a seek already on its way goes on from where it goes.
+    if (!paused && m_atEnd && !m_seekTarget)
+        seek(0);
     if (m_mpv) {
         command({"set", "pause", paused ? "yes" : "no"});
     } else if (paused != m_paused) {
@@ -586,10 +645,20 @@ void MoviePlayer::seek(double seconds)
 {
     if (!m_mpv || !m_message.isEmpty())
         return;
-    m_seekAsked = true;
+    m_seekTarget = seconds;
+    m_seekHandedOver = false;
+    ++m_seekNumber;
     // The wait for what is sought starts now.
     m_sinceProgress.start();
+    emit seeking(seconds);
     carryOut(m_seek.seek(seconds, m_duration));
+}
+
+void MoviePlayer::seekLanded()
+{
+    m_seekTarget.reset();
+    m_seekHandedOver = false;
+    emit seeked();
 }
 
 void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
@@ -601,7 +670,8 @@ void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
         break;
     case Kind::SeekPlayer: {
         const QByteArray target = QByteArray::number(step.seconds, 'f', 3);
-        command({"seek", target.constData(), "absolute"});
+        const char* arguments[] = {"seek", target.constData(), "absolute", nullptr};
+        mpv_command_async(m_mpv, SeekReplies + m_seekNumber, arguments);
         break;
     }
     case Kind::LoadKeyframe: {
@@ -625,6 +695,8 @@ void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
         break;
     }
     }
+    // What libmpv does now lands the seek, if one is on its way.
+    m_seekHandedOver = m_seekHandedOver || (step.kind != Kind::None && step.kind != Kind::Searching);
 }
 
 void MoviePlayer::loadFile(const QByteArray& file, std::vector<std::pair<const char*, const char*>> options)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,13 @@ public:
     // The text shown in place of the picture when the movie cannot be played;
     // empty while it plays.
     const QString& message() const { return m_message; }
+    // Why, in a sentence shown under the message ("Connection refused.");
+    // empty while the cause is not known.
+    const QString& failureReason() const { return m_failureReason; }
+    // A network movie that has shown and sounded nothing yet, and not failed.
+    bool isConnecting() const { return m_network && m_message.isEmpty() && !shownOrHeard(); }
+    // Where a seek asked for is on its way to, until it lands (seeked()).
+    std::optional<double> seekTarget() const { return m_seekTarget; }
     double position() const { return m_position; }
     double duration() const { return m_duration; }
     bool isPaused() const { return m_paused; }
@@ -94,6 +102,7 @@ public:
     // The picture's size in device pixels; the shown frame is rendered again at it.
     void setTargetSize(QSize pixels, qreal devicePixelRatio);
 
+    // At the end, playing starts the movie again from its beginning.
     void togglePause();
     void setPaused(bool paused);
     void toggleMute();
@@ -109,6 +118,8 @@ signals:
     void volumeChanged(int percent);
     void tracksChanged();
     void atEndChanged(bool atEnd);
+    // A seek is on its way to seconds; seeked() follows once it lands.
+    void seeking(double seconds);
     // A seek asked for has landed; the position is the new one.
     void seeked();
     // message() is set, or given a better reason.
@@ -128,9 +139,13 @@ private:
     void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
     void takeFrame();
     bool shownOrHeard() const;
+    void seekLanded();
     void watchStalls();
     void checkStall();
     void fail();
+    // Fails with reason unless a better one is known.
+    void failBecause(const QString& reason);
+    void loadEnded(int error);
     void startKeyframeFinder();
     void followEnd(double seconds, bool grown);
     void networkFailed(const QString& shownReason);
@@ -141,6 +156,8 @@ private:
 
     QString m_location;
     MovieContainer m_container;
+    // Read from the network, by libmpv or by Korvalo's reader.
+    bool m_network;
     std::chrono::milliseconds m_stallTimeout = StallTimeout;
     QPointer<SoundLevel> m_sound;
     // Where the core made off this thread waits for the player.
@@ -153,15 +170,19 @@ private:
     QSize m_targetSize;
     qreal m_targetRatio = 1;
     QString m_message;
-    // Why the source failed, in a few words, when libmpv said.
     QString m_failureReason;
+    // What libmpv logged of its source while it opened, if it gave a reason.
+    QString m_loggedReason;
     double m_position = 0;
     double m_duration = 0;
     bool m_paused;
     bool m_muted;
     int m_volume;
     bool m_atEnd = false;
-    bool m_seekAsked = false;
+    std::optional<double> m_seekTarget;
+    std::uint64_t m_seekNumber = 0;
+    // The seek on its way has been handed to libmpv, whose next restart lands it.
+    bool m_seekHandedOver = false;
     // Since the movie last moved on or read something it can play, while it plays.
     QTimer m_stallCheck;
     QElapsedTimer m_sinceProgress;

@@ -18,10 +18,10 @@ QString TlsFailureReason(const QString& logLine)
         const char* logged;
         const char* reason;
     } reasons[] = {
-        {"does not match hostname", "certificate for another host"},
-        {"certificate failed verification", "certificate not trusted"},
-        {"certificate verify failed", "certificate not trusted"},
-        {"Unable to verify peer certificate", "certificate not trusted"},
+        {"does not match hostname", "The server's certificate is for another host."},
+        {"certificate failed verification", "The server's certificate is not trusted."},
+        {"certificate verify failed", "The server's certificate is not trusted."},
+        {"Unable to verify peer certificate", "The server's certificate is not trusted."},
     };
     for (const auto& [logged, reason] : reasons) {
         if (logLine.contains(QLatin1String(logged), Qt::CaseInsensitive))

@@ -10,6 +10,7 @@ struct mpv_handle;
 // apart is honoured the same way).
 void SetTlsOptions(mpv_handle* mpv);
 
-// The reason, in a few words, that a line libmpv logged gives for a failing
-// secure connection, or an empty text when the line names none.
+// The reason, in a sentence for the movie's message, that a line libmpv
+// logged gives for a failing secure connection, or an empty text when the
+// line names none.
 QString TlsFailureReason(const QString& logLine);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPixmapCache>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -21,6 +22,10 @@ constexpr double SeekStepSeconds = 5;
 constexpr int VolumeStep = 5;
 // The focus mark along the picture's edges.
 constexpr int FocusMarkWidth = 2;
+// The texts shown in place of the picture keep this far from its edges; a
+// reason stands this far below its message.
+constexpr int TextMargin = 8;
+constexpr int ReasonGap = 4;
 
 // The screen ignores the fourth byte of a pixel, which libmpv leaves
 // undefined; any other target, such as a grab, keeps it.
@@ -45,6 +50,9 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     m_controls->setPaused(m_player.isPaused());
+    // The kept level shows also on a movie that never reaches libmpv.
+    m_controls->setVolume(m_player.volume());
+    m_controls->setMuted(m_player.isMuted());
     // controls -> player
     connect(m_controls, &MovieControls::playPauseClicked, &m_player, &MoviePlayer::togglePause);
     connect(m_controls, &MovieControls::muteClicked, &m_player, &MoviePlayer::toggleMute);
@@ -53,12 +61,19 @@ MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent,
     // player -> controls and picture
     connect(&m_player, &MoviePlayer::positionChanged, m_controls, &MovieControls::setPosition);
     connect(&m_player, &MoviePlayer::durationChanged, m_controls, &MovieControls::setDuration);
-    connect(&m_player, &MoviePlayer::pausedChanged, m_controls, &MovieControls::setPaused);
+    // At the end nothing plays: the button offers to play it again.
+    const auto showPlaying = [this] { m_controls->setPaused(m_player.isPaused() || m_player.isAtEnd()); };
+    connect(&m_player, &MoviePlayer::pausedChanged, m_controls, showPlaying);
+    connect(&m_player, &MoviePlayer::atEndChanged, m_controls, showPlaying);
+    connect(&m_player, &MoviePlayer::seeking, m_controls, &MovieControls::setSeekTarget);
+    connect(&m_player, &MoviePlayer::seeked, m_controls, &MovieControls::clearSeekTarget);
     connect(&m_player, &MoviePlayer::mutedChanged, m_controls, &MovieControls::setMuted);
     connect(&m_player, &MoviePlayer::volumeChanged, m_controls, &MovieControls::setVolume);
     connect(&m_player, &MoviePlayer::tracksChanged, this, [this] {
         m_soundOnly->setVisible(m_player.isSoundOnly() && m_player.message().isEmpty());
         updatePresentTarget();
+        // The caption takes the place of the connecting text.
+        update(pictureRect());
     });
     connect(&m_player, &MoviePlayer::failed, this, &MovieWidget::showFailure);
     // The frame that stays when the movie stops is given to Qt too (see showNewFrame).
@@ -168,6 +183,7 @@ void MovieWidget::showFailure()
 {
     // The bar shows that nothing plays: the play glyph, every control greyed.
     m_controls->setPaused(true);
+    m_controls->clearSeekTarget();
     m_controls->setEnabled(false);
     m_soundOnly->hide();
     updatePresentTarget();
@@ -179,10 +195,11 @@ void MovieWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect picture = pictureRect();
     MovieRenderer* renderer = m_player.renderer();
-    if (!m_player.message().isEmpty() || !renderer) {
+    const bool connecting = m_player.isConnecting() && !m_soundOnly->isVisible();
+    if (!m_player.message().isEmpty() || !renderer || connecting) {
         painter.fillRect(picture, Qt::black);
         painter.setPen(Qt::white);
-        painter.drawText(picture.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_player.message());
+        paintTexts(painter, picture.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin));
         paintFocusMark(painter, PaintsToScreen(*this, painter));
         return;
     }
@@ -194,6 +211,25 @@ void MovieWidget::paintEvent(QPaintEvent*)
         emit firstFramePainted();
     }
     paintFocusMark(painter, toScreen);
+}
+
+void MovieWidget::paintTexts(QPainter& painter, const QRect& area)
+{
+    if (m_player.message().isEmpty()) {
+        if (m_player.isConnecting())
+            painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap,
+                             QStringLiteral("Connecting to %1\u2026").arg(QUrl(m_location).host()));
+        return;
+    }
+    // The message stays where it always was; the reason goes under it.
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QRect message;
+    painter.drawText(area, flags, m_player.message(), &message);
+    const QString& reason = m_player.failureReason();
+    if (reason.isEmpty())
+        return;
+    const QRect below(area.left(), message.bottom() + 1 + ReasonGap, area.width(), area.bottom() - message.bottom() - ReasonGap);
+    painter.drawText(below, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, reason);
 }
 
 void MovieWidget::paintFocusMark(QPainter& painter, bool toScreen)
@@ -242,10 +278,10 @@ void MovieWidget::keyPressEvent(QKeyEvent* event)
             m_player.toggleMute();
         break;
     case Qt::Key_Left:
-        m_player.seek(std::max(0.0, m_player.position() - SeekStepSeconds));
+        m_player.seek(std::max(0.0, shownPosition() - SeekStepSeconds));
         break;
     case Qt::Key_Right: {
-        const double target = m_player.position() + SeekStepSeconds;
+        const double target = shownPosition() + SeekStepSeconds;
         m_player.seek(m_player.duration() > 0 ? std::min(target, m_player.duration()) : target);
         break;
     }
@@ -260,6 +296,12 @@ void MovieWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+}
+
+double MovieWidget::shownPosition() const
+{
+    // Steps taken while a seek is on its way go on from where it goes.
+    return m_player.seekTarget().value_or(m_player.position());
 }
 
 void MovieWidget::focusInEvent(QFocusEvent*)

@@ -38,6 +38,7 @@ public:
     const MoviePlayer& player() const { return m_player; }
 
     const QString& message() const { return m_player.message(); }
+    const QString& failureReason() const { return m_player.failureReason(); }
     double position() const { return m_player.position(); }
     double duration() const { return m_player.duration(); }
     bool isPaused() const { return m_player.isPaused(); }
@@ -80,7 +81,11 @@ private:
     // Where the presenter puts frames: the picture, while nothing is drawn
     // over it and it is seen whole; elsewhere and otherwise Qt draws them.
     void updatePresentTarget();
+    // The movie's message and its reason, or the connecting text.
+    void paintTexts(QPainter& painter, const QRect& area);
     void paintFocusMark(QPainter& painter, bool toScreen);
+    // Where the bar shows the movie: the target of a seek on its way.
+    double shownPosition() const;
 
     QString m_source;
     QString m_location;

@@ -106,6 +106,8 @@ int64_t Read(void* cookie, char* buffer, uint64_t size)
         stream->report();
         return -1;
     }
+    if (stream->source.relay)
+        stream->source.relay->noteRead(offset, buffer, count);
     stream->position += count;
     return count;
 }

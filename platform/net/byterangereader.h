@@ -39,6 +39,15 @@ public:
     virtual void setStallTimeout(std::chrono::milliseconds timeout) = 0;
 };
 
+// The words a movie's message gives for a source that brought nothing for
+// that long, as the readers' streams give them.
+inline QString NothingArrivedReason(std::chrono::milliseconds stall)
+{
+    const long long seconds = (stall.count() + 500) / 1000;
+    return seconds == 1 ? QStringLiteral("Nothing arrived for 1 second.")
+                        : QStringLiteral("Nothing arrived for %1 seconds.").arg(seconds);
+}
+
 // One file read by byte ranges: on a web server (HttpRangeReader) or on this
 // machine. What the keyframe search and the stream libmpv reads take.
 class ByteRangeReader {

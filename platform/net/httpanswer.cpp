@@ -24,6 +24,17 @@ HttpVerdict Failure(const QString& failure)
     return verdict;
 }
 
+// "The server answered 404 Not Found.": the server's own words after the
+// number, unless they are long or not plain text.
+QString StatusReason(int status, const QString& phrase)
+{
+    static const QRegularExpression plain(QStringLiteral("^[ -~]{1,40}$"));
+    const QString words = phrase.trimmed();
+    if (plain.match(words).hasMatch())
+        return QStringLiteral("The server answered %1 %2.").arg(status).arg(words);
+    return QStringLiteral("The server answered %1.").arg(status);
+}
+
 HttpVerdict Taken(qint64 answerEnd, qint64 size, bool ranges)
 {
     HttpVerdict verdict = Verdict(HttpVerdict::Kind::Take);
@@ -81,5 +92,7 @@ HttpVerdict JudgeHttpAnswer(const HttpAnswer& answer, qint64 from, int hops, int
         const qint64 length = answer.contentLength.value_or(-1) >= 0 ? *answer.contentLength : -1;
         return Taken(length, length, false);
     }
-    return Failure(QStringLiteral("the server answered %1").arg(status));
+    HttpVerdict refused = Failure(QStringLiteral("the server answered %1").arg(status));
+    refused.shownReason = StatusReason(status, answer.reasonPhrase);
+    return refused;
 }

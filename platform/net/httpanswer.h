@@ -11,6 +11,8 @@
 // stream that asked acts on it.
 struct HttpAnswer {
     int status = 0;
+    // The words the server put after the status ("Not Found").
+    QString reasonPhrase;
     // The address that answered, for a relative Location.
     QUrl url;
     // Location, when the answer gives one.
@@ -41,6 +43,8 @@ struct HttpVerdict {
     // Take: the answer is a byte range (206), so the server answers ranges.
     bool ranges = false;
     QString failure;
+    // Fail: the failure in words for the person watching, when it has them.
+    QString shownReason;
 };
 
 // The answer to a request for the bytes from `from` on, reached after

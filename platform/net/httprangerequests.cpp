@@ -26,8 +26,8 @@ QString CertificateReason(const QList<QSslError>& errors)
     const bool untrusted = std::any_of(errors.begin(), errors.end(),
                                        [](const QSslError& error) { return error.error() != QSslError::HostNameMismatch; });
     if (untrusted)
-        return QStringLiteral("certificate not trusted");
-    return otherHost ? QStringLiteral("certificate for another host") : QString();
+        return QStringLiteral("The server's certificate is not trusted.");
+    return otherHost ? QStringLiteral("The server's certificate is for another host.") : QString();
 }
 
 using State = StreamStatePtr;
@@ -92,6 +92,7 @@ void Judge(const State& state, QNetworkReply* reply, quint64 generation, int hop
 {
     HttpAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     answer.url = reply->url();
     if (reply->hasRawHeader("Location"))
         answer.location = reply->rawHeader("Location");
@@ -111,7 +112,7 @@ void Judge(const State& state, QNetworkReply* reply, quint64 generation, int hop
         Start(state, generation, state->next, true, verdict.redirect, hops + 1);
         return;
     case HttpVerdict::Kind::Fail:
-        Fail(state, generation, verdict.failure);
+        Fail(state, generation, verdict.failure, verdict.shownReason);
         return;
     case HttpVerdict::Kind::Take:
         break;
@@ -186,9 +187,13 @@ void Finish(const State& state, QNetworkReply* reply, quint64 generation)
                                       ? state->tlsReason
                                       : state->source->certificateReason();
         if (!tlsReason.isEmpty())
-            Fail(state, generation, QStringLiteral("the server's ") + tlsReason, tlsReason);
+            Fail(state, generation, tlsReason, tlsReason);
         else if (error == QNetworkReply::TooManyRedirectsError)
             Fail(state, generation, QStringLiteral("too many redirects"));
+        else if (error == QNetworkReply::ConnectionRefusedError)
+            Fail(state, generation, reply->errorString(), QStringLiteral("Connection refused."));
+        else if (error == QNetworkReply::HostNotFoundError)
+            Fail(state, generation, reply->errorString(), QStringLiteral("Server not found."));
         else
             Fail(state, generation, reply->errorString());
         return;

@@ -47,6 +47,7 @@ qint64 HttpRangeStream::read(char* into, qint64 most)
         return 0;
     if (!came) {
         state.failure = QStringLiteral("the server sent nothing for %1 s").arg(double(state.stall.count()) / 1000);
+        state.shownReason = NothingArrivedReason(state.stall);
         state.changed.notify_all();
         lock.unlock();
         PostAbort(m_state);
@@ -63,6 +64,7 @@ bool HttpRangeStream::waitForAnswer()
     });
     if (!came && state.failure.isEmpty()) {
         state.failure = QStringLiteral("the server sent nothing for %1 s").arg(double(state.stall.count()) / 1000);
+        state.shownReason = NothingArrivedReason(state.stall);
         lock.unlock();
         PostAbort(m_state);
         return false;

@@ -20,6 +20,8 @@ class TestHttpAnswer : public QObject {
 private slots:
     void judged_data();
     void judged();
+    void refusalInWatchersWords_data();
+    void refusalInWatchersWords();
     void contentRange_data();
     void contentRange();
 };
@@ -132,6 +134,32 @@ void TestHttpAnswer::judged()
         QCOMPARE(verdict.size, size);
         QCOMPARE(verdict.ranges, ranges);
     }
+}
+
+void TestHttpAnswer::refusalInWatchersWords_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("404 with its words") << 404 << "Not Found" << "The server answered 404 Not Found.";
+    QTest::newRow("503, words padded") << 503 << " Service Unavailable " << "The server answered 503 Service Unavailable.";
+    QTest::newRow("no words") << 500 << "" << "The server answered 500.";
+    QTest::newRow("words too long to show") << 403 << QString(41, QLatin1Char('x')) << "The server answered 403.";
+    QTest::newRow("words not plain text") << 410 << "Gone\x1b[2J" << "The server answered 410.";
+}
+
+void TestHttpAnswer::refusalInWatchersWords()
+{
+    QFETCH(int, status);
+    QFETCH(QString, phrase);
+    QFETCH(QString, shown);
+    HttpAnswer answer;
+    answer.status = status;
+    answer.reasonPhrase = phrase;
+    answer.url = QUrl(QStringLiteral("http://h/a/clip.flv"));
+    const HttpVerdict verdict = JudgeHttpAnswer(answer, 0, 0, MostRedirects);
+    QCOMPARE(verdict.kind, HttpVerdict::Kind::Fail);
+    QCOMPARE(verdict.shownReason, shown);
 }
 
 void TestHttpAnswer::contentRange_data()

@@ -1,5 +1,5 @@
 #include "platform/movie/moviecontainer.h"
-#include "platform/movie/movietls.h"
+#include "platform/movie/failurereasons.h"
 #include "support/windowleakcheck.h"
 
 #include <QTemporaryDir>
@@ -22,8 +22,8 @@ private slots:
     void localFile();
     void otherSources_data();
     void otherSources();
-    void tlsFailureReason_data();
-    void tlsFailureReason();
+    void loggedFailureReason_data();
+    void loggedFailureReason();
 
 private:
     QTemporaryDir m_dir;
@@ -103,24 +103,26 @@ void TestMovieContainer::otherSources()
     QVERIFY(timer.elapsed() < 1000);
 }
 
-void TestMovieContainer::tlsFailureReason_data()
+void TestMovieContainer::loggedFailureReason_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("GnuTLS, untrusted") << "tls: Peer certificate failed verification\n" << "certificate not trusted";
-    QTest::newRow("OpenSSL, untrusted")
-        << "tls: error:0A000086:SSL routines::certificate verify failed\n" << "certificate not trusted";
-    QTest::newRow("GnuTLS, other host")
-        << "tls: The certificate's owner does not match hostname localhost\n" << "certificate for another host";
-    QTest::newRow("not about certificates") << "Failed to open http://h/a.flv.\n" << "";
+    const QString untrusted = QStringLiteral("The server's certificate is not trusted.");
+    QTest::newRow("GnuTLS, untrusted") << "tls: Peer certificate failed verification\n" << untrusted;
+    QTest::newRow("OpenSSL, untrusted") << "tls: error:0A000086:SSL routines::certificate verify failed\n" << untrusted;
+    QTest::newRow("GnuTLS, other host") << "tls: The certificate's owner does not match hostname localhost\n"
+                                        << "The server's certificate is for another host.";
+    QTest::newRow("refused connection")
+        << "tcp: Connection to tcp://127.0.0.1:1935?tcp_nodelay=0 failed: Connection refused\n" << "Connection refused.";
+    QTest::newRow("not about the source") << "Failed to open http://h/a.flv.\n" << "";
     QTest::newRow("empty") << "" << "";
 }
 
-void TestMovieContainer::tlsFailureReason()
+void TestMovieContainer::loggedFailureReason()
 {
     QFETCH(QString, line);
     QFETCH(QString, reason);
-    QCOMPARE(TlsFailureReason(line), reason);
+    QCOMPARE(LoggedFailureReason(line), reason);
 }
 
 QTEST_MAIN(TestMovieContainer)

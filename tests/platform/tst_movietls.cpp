@@ -1,3 +1,4 @@
+#include "drawntext.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
 #include "support/nginxserver.h"
@@ -138,23 +139,23 @@ void TestMovieTls::certificateDecides_data()
 {
     QTest::addColumn<QString>("certificate");
     QTest::addColumn<bool>("testTrustStore");
-    QTest::addColumn<QString>("message");
+    // Shown under "This movie cannot be played."; empty: the movie plays.
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("self-signed") << "self" << false << "This movie cannot be played: certificate not trusted.";
-    QTest::newRow("own authority, not in the trust store")
-        << "trusted" << false << "This movie cannot be played: certificate not trusted.";
+    const QString untrusted = QStringLiteral("The server's certificate is not trusted.");
+    QTest::newRow("self-signed") << "self" << false << untrusted;
+    QTest::newRow("own authority, not in the trust store") << "trusted" << false << untrusted;
     QTest::newRow("own authority in the trust store") << "trusted" << true << "";
-    QTest::newRow("self-signed, another authority in the trust store")
-        << "self" << true << "This movie cannot be played: certificate not trusted.";
+    QTest::newRow("self-signed, another authority in the trust store") << "self" << true << untrusted;
     QTest::newRow("trusted, for another host")
-        << "otherhost" << true << "This movie cannot be played: certificate for another host.";
+        << "otherhost" << true << "The server's certificate is for another host.";
 }
 
 void TestMovieTls::certificateDecides()
 {
     QFETCH(QString, certificate);
     QFETCH(bool, testTrustStore);
-    QFETCH(QString, message);
+    QFETCH(QString, reason);
     QVERIFY(startServer(certificate + ".pem", certificate + ".key"));
     if (testTrustStore)
         qputenv("SSL_CERT_FILE", QFile::encodeName(path("ca.pem")));
@@ -162,13 +163,19 @@ void TestMovieTls::certificateDecides()
     MovieWidget movie(QStringLiteral("https://127.0.0.1:%1/clip.flv").arg(m_port), true);
     movie.resize(500, 395);
     movie.show();
-    if (message.isEmpty()) {
+    if (reason.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(movie.framesRendered() > 0, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(movie.position() > 0.5, Timeout);
         QVERIFY(movie.message().isEmpty());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(movie.message(), message, Timeout);
+        const QString message = QStringLiteral("This movie cannot be played.");
+        QTRY_COMPARE_WITH_TIMEOUT(movie.failureReason(), reason, Timeout);
+        QCOMPARE(movie.message(), message);
         QCOMPARE(movie.framesRendered(), 0);
+        QString why;
+        QTRY_VERIFY2_WITH_TIMEOUT(ShowsTextLines(movie.grab(movie.pictureRect()).toImage(), movie.font(), {message, reason},
+                                                 true, &why),
+                                  qPrintable(why), Timeout);
     }
 }
 

@@ -307,6 +307,8 @@ private slots:
     void pictureIsLetterboxed_data();
     void pictureIsLetterboxed();
     void lastFrameStaysAtTheEnd();
+    void playingAtTheEndStartsAgain_data();
+    void playingAtTheEndStartsAgain();
     void grabOfAncestorShowsPicture();
     void resizedPictureIsLetterboxedAgain_data();
     void resizedPictureIsLetterboxedAgain();
@@ -571,6 +573,53 @@ void TestMovieWidget::lastFrameStaysAtTheEnd()
     QVERIFY(!movie->player().isPlaying());
     QVERIFY(movie->message().isEmpty());
     QVERIFY(LitShare(Picture(*movie), movie->pictureRect()) > 0.5);
+}
+
+void TestMovieWidget::playingAtTheEndStartsAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("play button") << "button";
+    QTest::newRow("Space") << "space";
+    QTest::newRow("click on the picture") << "click";
+    // What the desktop's Play and PlayPause ask of the player.
+    QTest::newRow("player's play") << "play";
+    QTest::newRow("player's play after a seek to the start") << "seek, play";
+}
+
+void TestMovieWidget::playingAtTheEndStartsAgain()
+{
+    QFETCH(QString, how);
+    auto movie = show(fixture("wide.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->player().isAtEnd() && movie->isPaused(), Timeout);
+    QVERIFY(movie->position() > 1.5);
+    const int framesAtEnd = movie->framesRendered();
+    // At the end the button offers to play.
+    auto* controls = movie->findChild<MovieControls*>();
+    QVERIFY(controls->isPaused());
+    QSignalSpy positions(&movie->player(), &MoviePlayer::positionChanged);
+
+    if (how == QLatin1String("button")) {
+        QTest::mouseClick(controls->findChild<QToolButton*>("playPause"), Qt::LeftButton);
+    } else if (how == QLatin1String("space")) {
+        movie->setFocus();
+        QTest::keyClick(movie.get(), Qt::Key_Space);
+    } else if (how == QLatin1String("click")) {
+        QTest::mouseClick(movie.get(), Qt::LeftButton, {}, movie->pictureRect().center());
+    } else {
+        if (how.startsWith(QLatin1String("seek")))
+            movie->player().seek(0);
+        movie->player().setPaused(false);
+    }
+    // Played again from its beginning, not paused again at its end.
+    const auto fromStart = [&positions] {
+        return std::any_of(positions.begin(), positions.end(), [](const QList<QVariant>& emitted) {
+            return emitted.first().toDouble() < 0.5;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fromStart(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.5 && movie->framesRendered() > framesAtEnd + 5, Timeout);
+    QVERIFY(movie->message().isEmpty());
+    QVERIFY(!controls->isPaused() || movie->player().isAtEnd());
 }
 
 void TestMovieWidget::grabOfAncestorShowsPicture()

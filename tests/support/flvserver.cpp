@@ -2,12 +2,14 @@
 // file for every GET or HEAD on 127.0.0.1, with Content-Length and single
 // byte ranges. Prints its port on the first line of stdout, then serves until killed.
 //
-//   korvalo_flvserver FILE [--hang | --drip | --endless]
+//   korvalo_flvserver FILE [--hang | --drip | --endless | --slow-reload]
 //
 // With --hang it accepts connections and never answers (a stalled server);
 // with --drip it answers but sends one byte of the file a second; with
 // --endless it sends the file's tags again and again, their times running on,
-// as a live stream that never ends, as fast as the client reads.
+// as a live stream that never ends, as fast as the client reads; with
+// --slow-reload it answers a request for the rest of the file from a place
+// past its start (a seek's reload) at once, but sends the body only 5 s later.
 
 #include "support/testhttpserver.h"
 
@@ -64,12 +66,13 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: korvalo_flvserver FILE [--hang | --drip | --endless]\n");
+        std::fprintf(stderr, "usage: korvalo_flvserver FILE [--hang | --drip | --endless | --slow-reload]\n");
         return 2;
     }
     const bool hang = arguments.contains(QStringLiteral("--hang"));
     const bool drip = arguments.contains(QStringLiteral("--drip"));
     const bool endless = arguments.contains(QStringLiteral("--endless"));
+    const bool slowReload = arguments.contains(QStringLiteral("--slow-reload"));
     QFile file(arguments.at(1));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(arguments.at(1)));
@@ -90,6 +93,14 @@ int main(int argc, char* argv[])
                  .endless = [flv](qint64 round) { return Round(flv, quint32(round) * (flv.lastTime + 40)); }};
     }
     TestHttpServer server(reply);
+    if (slowReload) {
+        QObject::connect(&server, &TestHttpServer::requestReceived, &server, [&server, size = body.size()] {
+            const QByteArray range = server.requests().last().range;
+            const bool reload = range.startsWith("bytes=") && !range.startsWith("bytes=0-") && range.endsWith('-');
+            server.reply().dripBytes = reload ? int(size) : 0;
+            server.reply().dripMs = 5000;
+        });
+    }
     if (!server.isListening()) {
         std::fprintf(stderr, "cannot listen\n");
         return 2;
