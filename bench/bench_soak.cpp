@@ -778,15 +778,15 @@ int main(int argc, char* argv[])
     }
     // Read by each movie's reader.
     qputenv("SSL_CERT_FILE", certificates.filePath("ca.pem").toLocal8Bit());
-    NginxServer server(NginxServer::Options{RateLimitKilobytes, false, certificates.filePath("server.pem"),
-                                            certificates.filePath("server.key")});
-    if (!server.error().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+    auto server = std::make_unique<NginxServer>(NginxServer::Options{
+        RateLimitKilobytes, false, certificates.filePath("server.pem"), certificates.filePath("server.key")});
+    if (!server->error().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server->error()));
         return 1;
     }
-    const StallingServer stalling;
+    auto stalling = std::make_unique<const StallingServer>();
     QTemporaryDir program;
-    const QDir served(server.folder());
+    const QDir served(server->folder());
     const QDir folder(program.path());
     Sources sources;
     sources.clipsFolder = folder.filePath("clips");
@@ -797,23 +797,23 @@ int main(int argc, char* argv[])
     sources.local = clips.filePath("clip.flv");
     QString error;
     const bool made = MakeMovies(served, clips, error);
-    if (!made || !stalling.running()) {
+    if (!made || !stalling->running()) {
         std::fprintf(stderr, "could not make the movies or start the servers %s\n", qPrintable(error));
         return 1;
     }
     std::printf("fixtures made in %.0f s: a 20-minute FLV without keyframe index (%.1f MB), 30 s clips\n",
                 Clock.elapsed() / 1000.0, QFileInfo(served.filePath("twenty.flv")).size() / 1e6);
-    sources.httpClip = server.httpUrl("clip.flv");
-    sources.twentyHttp = server.httpUrl("twenty.flv");
-    sources.twentyHttps = server.httpsUrl("twenty.flv");
+    sources.httpClip = server->httpUrl("clip.flv");
+    sources.twentyHttp = server->httpUrl("twenty.flv");
+    sources.twentyHttps = server->httpsUrl("twenty.flv");
     sources.movies = {{MovieKind::Local, sources.local},
                       {MovieKind::Mp4InFlv, clips.filePath("mp4inside.flv")},
                       {MovieKind::SoundOnly, clips.filePath("soundonly.flv")},
                       {MovieKind::Broken, clips.filePath("broken.flv")},
                       {MovieKind::Missing, clips.filePath("missing.flv")},
-                      {MovieKind::NotFound, server.httpUrl("nothere.flv")},
-                      {MovieKind::Stalled, stalling.url("stalls.flv")},
-                      {MovieKind::Https, server.httpsUrl("clip.flv")}};
+                      {MovieKind::NotFound, server->httpUrl("nothere.flv")},
+                      {MovieKind::Stalled, stalling->url("stalls.flv")},
+                      {MovieKind::Https, server->httpsUrl("clip.flv")}};
 
     const int seekCount = Scaled(scale, 300);
     const int movieCount = Scaled(scale, 200);
@@ -911,9 +911,15 @@ int main(int argc, char* argv[])
     for (const QString& problem : soak.problems())
         std::printf("  %s\n", qPrintable(problem));
     std::fflush(stdout);
-    // Under heaptrack, what the session still holds then shows as leaked.
-    if (qEnvironmentVariableIsSet("SOAK_QUICK_EXIT"))
+    // Under heaptrack, what the session still holds then shows as leaked;
+    // only the servers and folders go.
+    if (qEnvironmentVariableIsSet("SOAK_QUICK_EXIT")) {
+        stalling.reset();
+        server.reset();
+        program.remove();
+        certificates.remove();
         std::_Exit(0);
+    }
 
     desktop.reset();
     form.reset();
