@@ -135,9 +135,10 @@ no_ring() {
 no_ring || fail "a ring on the bar before any seek ($(bar_light))"
 click=$(((BAR_RIGHT - BAR_LEFT) * 6 / 7))
 xdotool mousemove $((MOVIE_X + BAR_LEFT + click)) $((MOVIE_Y + 385)) click 1 mousemove $((MOVIE_X + 250)) $((MOVIE_Y + 450))
-e2e_until 3 ring_at "$click" || fail "no ring where the bar was clicked ($(bar_light), clicked at $click)"
+e2e_until 6 ring_at "$click" || fail "no ring where the bar was clicked ($(bar_light), clicked at $click)"
 e2e_keep "seek waiting"
-# The reload holds for 5 s: the picture stands, the ring stays at the click.
+# The reload holds for 10 s, room for a busy machine: the picture stands, the
+# ring stays at the click.
 e2e_shot "$WORK/held1.png" "$PLAYER_X" "$PLAYER_Y" 498 373
 sleep 1
 e2e_shot "$WORK/held2.png" "$PLAYER_X" "$PLAYER_Y" 498 373

@@ -9,7 +9,7 @@
 // --endless it sends the file's tags again and again, their times running on,
 // as a live stream that never ends, as fast as the client reads; with
 // --slow-reload it answers a request for the rest of the file from a place
-// past its start (a seek's reload) at once, but sends the body only 5 s later.
+// past its start (a seek's reload) at once, but sends the body only 10 s later.
 
 #include "support/testhttpserver.h"
 
@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
             const QByteArray range = server.requests().last().range;
             const bool reload = range.startsWith("bytes=") && !range.startsWith("bytes=0-") && range.endsWith('-');
             server.reply().dripBytes = reload ? int(size) : 0;
-            server.reply().dripMs = 5000;
+            server.reply().dripMs = 10000;
         });
     }
     if (!server.isListening()) {
