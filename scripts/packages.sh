@@ -20,7 +20,7 @@ KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-d
     libmpv-dev libgumbo-dev libjpeg62-turbo-dev libxss-dev libx11-dev libxcb-shm0-dev librsvg2-bin dpkg-dev file)
 KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
 KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip
-    desktop-file-utils appstream xdg-utils dbus-daemon dbus-x11 playerctl openbox openssl nginx libnginx-mod-rtmp
+    desktop-file-utils appstream xdg-utils dbus-daemon dbus-x11 libglib2.0-bin playerctl openbox openssl nginx libnginx-mod-rtmp
     weston xwayland qt6-wayland
     at-spi2-core python3 python3-pyatspi
     libx11-dev clang libclang-rt-14-dev llvm-14)
