@@ -9,7 +9,7 @@
 #include "platform/desktop/mprisservice.h"
 #include "platform/desktop/screensaverinhibitor.h"
 #include "platform/movie/moviesource.h"
-#include "platform/movie/moviewidget.h"
+#include "platform/movie/movieplayer.h"
 #include "platform/pagehost/webbrowser.h"
 #include "platform/widgets/filelistbox.h"
 #include "playback/tfullscreenform.h"
@@ -63,7 +63,7 @@ QString DesktopPlayback::busName() const
 
 void DesktopPlayback::refresh()
 {
-    MovieWidget* shown = movie();
+    MoviePlayer* shown = player();
     if (shown != m_trackMovie) {
         m_trackMovie = shown;
         m_track = shown ? ++m_tracksShown : 0;
@@ -72,22 +72,22 @@ void DesktopPlayback::refresh()
     m_mpris->update();
 }
 
-MovieWidget* DesktopPlayback::movie() const
+MoviePlayer* DesktopPlayback::player() const
 {
-    return m_screenMovie->movie();
+    return m_screenMovie->player();
 }
 
 DesktopPlayback::Status DesktopPlayback::status() const
 {
-    const MovieWidget* shown = movie();
-    if (!shown || !shown->message().isEmpty() || shown->player().isAtEnd())
+    const MoviePlayer* shown = player();
+    if (!shown || !shown->message().isEmpty() || shown->isAtEnd())
         return Status::Stopped;
-    return shown->player().isPlaying() ? Status::Playing : Status::Paused;
+    return shown->isPlaying() ? Status::Playing : Status::Paused;
 }
 
 QString DesktopPlayback::trackTitle() const
 {
-    const MovieWidget* shown = movie();
+    const MoviePlayer* shown = player();
     if (!shown)
         return {};
     if (IsUrl(shown->source()))
@@ -97,7 +97,7 @@ QString DesktopPlayback::trackTitle() const
 
 QString DesktopPlayback::trackUrl() const
 {
-    const MovieWidget* shown = movie();
+    const MoviePlayer* shown = player();
     if (!shown)
         return {};
     if (IsUrl(shown->source()))
@@ -107,25 +107,25 @@ QString DesktopPlayback::trackUrl() const
 
 double DesktopPlayback::trackLength() const
 {
-    const MovieWidget* shown = movie();
+    const MoviePlayer* shown = player();
     return shown ? shown->duration() : 0;
 }
 
 double DesktopPlayback::position() const
 {
-    const MovieWidget* shown = movie();
+    const MoviePlayer* shown = player();
     return shown ? shown->position() : 0;
 }
 
 double DesktopPlayback::volume() const
 {
-    const MovieWidget* shown = movie();
-    return shown ? shown->player().volume() / 100.0 : 1;
+    const MoviePlayer* shown = player();
+    return shown ? shown->volume() / 100.0 : 1;
 }
 
 bool DesktopPlayback::canPlay() const
 {
-    const MovieWidget* shown = movie();
+    const MoviePlayer* shown = player();
     return shown && shown->message().isEmpty();
 }
 
@@ -171,36 +171,36 @@ void DesktopPlayback::play()
 {
     if (!canPlay())
         return;
-    MoviePlayer& player = movie()->player();
-    if (player.isAtEnd())
-        player.seek(0);
-    player.setPaused(false);
+    MoviePlayer* shown = player();
+    if (shown->isAtEnd())
+        shown->seek(0);
+    shown->setPaused(false);
 }
 
 void DesktopPlayback::pause()
 {
     if (canPlay())
-        movie()->player().setPaused(true);
+        player()->setPaused(true);
 }
 
 void DesktopPlayback::stop()
 {
     if (m_fullScreenForm.isVisible())
         m_fullScreenForm.close();
-    else if (m_mainForm.WebBrowser1->movie())
+    else if (m_mainForm.WebBrowser1->player())
         m_mainForm.ResetPlayer();
 }
 
 void DesktopPlayback::seekTo(double seconds)
 {
     if (canSeek())
-        movie()->seek(seconds);
+        player()->seek(seconds);
 }
 
 void DesktopPlayback::setVolume(double volume)
 {
     if (canPlay())
-        movie()->setVolume(int(std::lround(volume * 100)));
+        player()->setVolume(int(std::lround(volume * 100)));
 }
 
 QString DesktopPlayback::openUri(const QString& uri)

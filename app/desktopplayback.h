@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class MovieWidget;
+class MoviePlayer;
 class MprisService;
 class ScreenMovie;
 class ScreenSaverInhibitor;
@@ -32,7 +32,7 @@ public:
 
 private:
     void refresh();
-    MovieWidget* movie() const;
+    MoviePlayer* player() const;
     // The file list's entry of the movie chosen last; -1 when it came from
     // elsewhere (another folder, an address).
     int listedRow() const;
@@ -70,7 +70,7 @@ private:
     ScreenSaverInhibitor* m_inhibitor;
     MprisService* m_mpris;
     // The movie the track number was given to.
-    QPointer<MovieWidget> m_trackMovie;
+    QPointer<MoviePlayer> m_trackMovie;
     quint64 m_track = 0;
     quint64 m_tracksShown = 0;
 };

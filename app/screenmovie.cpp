@@ -1,6 +1,6 @@
 #include "app/screenmovie.h"
 
-#include "platform/movie/moviewidget.h"
+#include "platform/movie/movieplayer.h"
 #include "platform/pagehost/webbrowser.h"
 
 #include <QEvent>
@@ -18,8 +18,7 @@ void ScreenMovie::follow(WebBrowser& browser)
 
 void ScreenMovie::followMovie(WebBrowser* browser)
 {
-    if (MovieWidget* movie = browser->movie()) {
-        MoviePlayer* player = &movie->player();
+    if (MoviePlayer* player = browser->player()) {
         connect(player, &MoviePlayer::pausedChanged, this, &ScreenMovie::changed);
         connect(player, &MoviePlayer::atEndChanged, this, &ScreenMovie::changed);
         connect(player, &MoviePlayer::durationChanged, this, &ScreenMovie::changed);
@@ -28,27 +27,26 @@ void ScreenMovie::followMovie(WebBrowser* browser)
         connect(player, &MoviePlayer::tracksChanged, this, &ScreenMovie::changed);
         connect(player, &MoviePlayer::failed, this, &ScreenMovie::changed);
         connect(player, &MoviePlayer::seeked, this, [this, player] {
-            const MovieWidget* shown = this->movie();
-            if (shown && &shown->player() == player)
+            if (this->player() == player)
                 emit seeked();
         });
     }
     emit changed();
 }
 
-MovieWidget* ScreenMovie::movie() const
+MoviePlayer* ScreenMovie::player() const
 {
     for (auto host = m_browsers.crbegin(); host != m_browsers.crend(); ++host) {
-        if (*host && (*host)->isVisible() && (*host)->movie())
-            return (*host)->movie();
+        if (*host && (*host)->isVisible() && (*host)->player())
+            return (*host)->player();
     }
     return nullptr;
 }
 
 bool ScreenMovie::picturePlays() const
 {
-    const MovieWidget* shown = movie();
-    return shown && shown->player().isPlaying() && shown->player().hasPicture();
+    const MoviePlayer* shown = player();
+    return shown && shown->isPlaying() && shown->hasPicture();
 }
 
 bool ScreenMovie::eventFilter(QObject* watched, QEvent* event)

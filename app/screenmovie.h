@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
-class MovieWidget;
+class MoviePlayer;
 class WebBrowser;
 
 // The movie on screen, wherever it plays: the page hosts of the main window
@@ -19,8 +19,8 @@ public:
 
     void follow(WebBrowser& browser);
 
-    // Null when no shown page has a movie.
-    MovieWidget* movie() const;
+    // The player of that movie; null when no shown page has a movie.
+    MoviePlayer* player() const;
     // A movie with a picture plays: the screen should stay on.
     bool picturePlays() const;
 

@@ -134,7 +134,7 @@ void TMainForm::buildLayout()
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     m_keptVolume = new KeptVolume(this);
     m_state.soundLevel = m_keptVolume->level();
-    WebBrowser1->setSoundLevel(m_keptVolume->level());
+    WebBrowser1->setMovieFactory(ProgramMovies(m_state));
     auto* fill = new QVBoxLayout(CapturePanel);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(WebBrowser1);

@@ -82,7 +82,7 @@ int PlayInMovie(const QString& file, QSize picture, int seconds)
     window.setWindowTitle("bench_movie");
     window.setFixedSize(picture.width(), picture.height() + BarHeight);
     window.move(0, 0);
-    auto* movie = new MovieWidget(file, true, &window);
+    auto* movie = new MovieWidget(std::make_unique<MoviePlayer>(file, true), &window);
     movie->setGeometry(0, 0, picture.width(), picture.height() + BarHeight);
     QObject::connect(movie, &MovieWidget::firstFramePainted, movie,
                      [seconds] { QTimer::singleShot(seconds * 1000, qApp, &QApplication::quit); });

@@ -235,7 +235,7 @@ double SeekAndLand(MovieWidget& movie, double target)
 // set, the movie is first played to its end from there, then seeked.
 double SeekInKorvalo(const QString& url, double target, double endFrom = -1)
 {
-    MovieWidget movie(url, true);
+    MovieWidget movie(std::make_unique<MoviePlayer>(url, true));
     ShowMovie(movie);
     if (!QTest::qWaitFor([&] { return movie.framesRendered() > 0; }, 15000))
         return -1;
@@ -336,7 +336,7 @@ void StallAfterSeek(const NginxServer& server)
     std::printf("A server that stalls after a seek, 60 s file at 500 kB/s, to 48 s "
                 "(goal: message within 20 s, the window answering throughout)\n");
     StallingRelay relay(QUrl(server.httpUrl("x")).port());
-    MovieWidget movie(relay.url("noindex.flv"), true);
+    MovieWidget movie(std::make_unique<MoviePlayer>(relay.url("noindex.flv"), true));
     ShowMovie(movie);
     if (!QTest::qWaitFor([&] { return movie.framesRendered() > 0; }, 15000)) {
         std::printf("  Korvalo did not start\n");
@@ -473,7 +473,7 @@ struct LocalSeek {
 // meanwhile (libmpv's threads included, and what playing costs).
 LocalSeek SeekLocalInKorvalo(const QString& path, double share, double target = -1)
 {
-    MovieWidget movie(path, true);
+    MovieWidget movie(std::make_unique<MoviePlayer>(path, true));
     ShowMovie(movie);
     if (!QTest::qWaitFor([&] { return movie.framesRendered() > 0 && movie.duration() > 0; }, 15000))
         return {};

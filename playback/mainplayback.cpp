@@ -4,7 +4,7 @@
 #include "platform/base/fileexists.h"
 #include "platform/base/programfolder.h"
 #include "platform/movie/moviesource.h"
-#include "platform/movie/moviewidget.h"
+#include "platform/movie/movieplayer.h"
 #include "platform/widgets/statusbar.h"
 #include "platform/pagehost/webbrowser.h"
 #include "playback/playerpage.h"
@@ -55,7 +55,6 @@ void TMainForm::PlayFLV()
         return;
     }
     MainNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(m_state.sourceFolder);
     WebBrowser1->Navigate(page);
     showStatus(QStringLiteral("Now Playing.."), true);
     RefreshList1->trigger();

@@ -25,7 +25,7 @@ TFullScreenForm::TFullScreenForm(const ProgramState& state, QWidget* parent) : Q
     setPalette(black);
     WebBrowser1 = new WebBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setSoundLevel(m_state.soundLevel);
+    WebBrowser1->setMovieFactory(ProgramMovies(m_state));
     // Here a key closes the window, so the movie takes none.
     WebBrowser1->setMovieKeys(false);
     auto* fill = new QVBoxLayout(this);
@@ -61,7 +61,6 @@ void TFullScreenForm::FormShow()
         return;
     }
     FullScreenNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(m_state.sourceFolder);
     WebBrowser1->Navigate(page);
 }
 
@@ -72,7 +71,6 @@ void TFullScreenForm::FormClose()
     if (!IsExistingFile(page))
         return;
     FullScreenNavigateAllowed = true;
-    WebBrowser1->setSourceFolder(m_state.sourceFolder);
     WebBrowser1->Navigate(page);
 }
 

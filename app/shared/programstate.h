@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/movie/movieplayer.h"
+
 #include <QString>
 
 class SoundLevel;
@@ -22,3 +24,7 @@ struct ProgramState {
     // A movie's page shows in the main window, for currentSource.
     bool playing = false;
 };
+
+// The players of the pages a window shows: each finds a relative source in
+// the source folder of the moment, and starts at the kept sound level.
+MoviePlayerFactory ProgramMovies(const ProgramState& state);

@@ -7,6 +7,7 @@
 #include "platform/movie/failurereasons.h"
 #include "platform/movie/moviecontainer.h"
 #include "platform/movie/moviecore.h"
+#include "platform/movie/moviesource.h"
 #include "platform/movie/movierenderer.h"
 #include "platform/movie/movieteardown.h"
 #include "platform/movie/soundlevel.h"
@@ -77,11 +78,14 @@ void MoviePlayer::prepareLibmpv(const QString& location)
         PrepareSpareCore();
 }
 
-MoviePlayer::MoviePlayer(const QString& location, bool autoStart, SoundLevel* sound, QObject* parent)
+MoviePlayer::MoviePlayer(const QString& source, bool autoStart, const QString& folder, SoundLevel* sound,
+                         QObject* parent)
     : QObject(parent)
-    , m_location(location)
+    , m_source(source)
+    , m_location(MovieLocation(source, folder))
+    , m_autoStart(autoStart)
     , m_container(MovieContainer::Refused)
-    , m_network(IsUrl(location) && !QUrl(location).isLocalFile())
+    , m_network(IsUrl(m_location) && !QUrl(m_location).isLocalFile())
     , m_sound(sound)
     , m_paused(!autoStart)
     , m_muted(sound && sound->isMuted())

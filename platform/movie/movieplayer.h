@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -50,11 +51,17 @@ public:
     // has not moved for this long, and libmpv waits for the source.
     static constexpr std::chrono::milliseconds StallTimeout = std::chrono::seconds(15);
 
-    // location: what libmpv is given to play (see MovieLocation); empty when
-    // the source's scheme is refused. sound: the volume and mute to start with
-    // and to keep what the user sets; full volume when null.
-    MoviePlayer(const QString& location, bool autoStart, SoundLevel* sound = nullptr, QObject* parent = nullptr);
+    // source: a path or an address, as a page names it; folder: where a
+    // relative source is found (see MovieLocation). sound: the volume and mute
+    // to start with and to keep what the user sets; full volume when null.
+    MoviePlayer(const QString& source, bool autoStart, const QString& folder = QString(), SoundLevel* sound = nullptr,
+                QObject* parent = nullptr);
     ~MoviePlayer() override;
+
+    const QString& source() const { return m_source; }
+    // What libmpv is given to play; empty when the source's scheme is refused.
+    const QString& location() const { return m_location; }
+    bool autoStart() const { return m_autoStart; }
 
     // Starts making libmpv ready on a thread of its own for the next movie,
     // which then starts sooner. Given the next movie's location, a local file
@@ -154,7 +161,9 @@ private:
     void loadFile(const QByteArray& file, std::vector<std::pair<const char*, const char*>> options);
     void command(std::initializer_list<const char*> arguments);
 
+    QString m_source;
     QString m_location;
+    bool m_autoStart;
     MovieContainer m_container;
     // Read from the network, by libmpv or by Korvalo's reader.
     bool m_network;
@@ -218,3 +227,7 @@ private:
     QByteArray m_sourceAddress;
     QByteArray m_keyframeAddress;
 };
+
+// Makes the player of each movie a page names, with what the program keeps
+// between movies: source and autoStart as the page gives them.
+using MoviePlayerFactory = std::function<std::unique_ptr<MoviePlayer>(const QString& source, bool autoStart)>;

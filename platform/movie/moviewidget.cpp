@@ -1,7 +1,6 @@
 #include "platform/movie/moviewidget.h"
 
 #include "platform/movie/movierenderer.h"
-#include "platform/movie/moviesource.h"
 #include "platform/movie/soundonlycaption.h"
 #include "platform/movie/x11framepresenter.h"
 
@@ -37,56 +36,52 @@ bool PaintsToScreen(const QWidget& widget, const QPainter& painter)
 
 } // namespace
 
-MovieWidget::MovieWidget(const QString& source, bool autoStart, QWidget* parent, const QString& folder,
-                         SoundLevel* sound)
+MovieWidget::MovieWidget(std::unique_ptr<MoviePlayer> player, QWidget* parent)
     : QWidget(parent)
-    , m_source(source)
-    , m_location(MovieLocation(source, folder))
-    , m_autoStart(autoStart)
-    , m_player(m_location, autoStart, sound)
+    , m_player(std::move(player))
     , m_controls(new MovieControls(this))
     , m_soundOnly(new SoundOnlyCaption(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    m_controls->setPaused(m_player.isPaused());
+    m_controls->setPaused(m_player->isPaused());
     // The kept level shows also on a movie that never reaches libmpv.
-    m_controls->setVolume(m_player.volume());
-    m_controls->setMuted(m_player.isMuted());
+    m_controls->setVolume(m_player->volume());
+    m_controls->setMuted(m_player->isMuted());
     // controls -> player
-    connect(m_controls, &MovieControls::playPauseClicked, &m_player, &MoviePlayer::togglePause);
-    connect(m_controls, &MovieControls::muteClicked, &m_player, &MoviePlayer::toggleMute);
-    connect(m_controls, &MovieControls::seekRequested, &m_player, &MoviePlayer::seek);
-    connect(m_controls, &MovieControls::volumeRequested, &m_player, &MoviePlayer::setVolume);
+    connect(m_controls, &MovieControls::playPauseClicked, m_player.get(), &MoviePlayer::togglePause);
+    connect(m_controls, &MovieControls::muteClicked, m_player.get(), &MoviePlayer::toggleMute);
+    connect(m_controls, &MovieControls::seekRequested, m_player.get(), &MoviePlayer::seek);
+    connect(m_controls, &MovieControls::volumeRequested, m_player.get(), &MoviePlayer::setVolume);
     // player -> controls and picture
-    connect(&m_player, &MoviePlayer::positionChanged, m_controls, &MovieControls::setPosition);
-    connect(&m_player, &MoviePlayer::durationChanged, m_controls, &MovieControls::setDuration);
+    connect(m_player.get(), &MoviePlayer::positionChanged, m_controls, &MovieControls::setPosition);
+    connect(m_player.get(), &MoviePlayer::durationChanged, m_controls, &MovieControls::setDuration);
     // At the end nothing plays: the button offers to play it again.
-    const auto showPlaying = [this] { m_controls->setPaused(m_player.isPaused() || m_player.isAtEnd()); };
-    connect(&m_player, &MoviePlayer::pausedChanged, m_controls, showPlaying);
-    connect(&m_player, &MoviePlayer::atEndChanged, m_controls, showPlaying);
-    connect(&m_player, &MoviePlayer::seeking, m_controls, &MovieControls::setSeekTarget);
-    connect(&m_player, &MoviePlayer::seeked, m_controls, &MovieControls::clearSeekTarget);
-    connect(&m_player, &MoviePlayer::mutedChanged, m_controls, &MovieControls::setMuted);
-    connect(&m_player, &MoviePlayer::volumeChanged, m_controls, &MovieControls::setVolume);
-    connect(&m_player, &MoviePlayer::tracksChanged, this, [this] {
-        m_soundOnly->setVisible(m_player.isSoundOnly() && m_player.message().isEmpty());
+    const auto showPlaying = [this] { m_controls->setPaused(m_player->isPaused() || m_player->isAtEnd()); };
+    connect(m_player.get(), &MoviePlayer::pausedChanged, m_controls, showPlaying);
+    connect(m_player.get(), &MoviePlayer::atEndChanged, m_controls, showPlaying);
+    connect(m_player.get(), &MoviePlayer::seeking, m_controls, &MovieControls::setSeekTarget);
+    connect(m_player.get(), &MoviePlayer::seeked, m_controls, &MovieControls::clearSeekTarget);
+    connect(m_player.get(), &MoviePlayer::mutedChanged, m_controls, &MovieControls::setMuted);
+    connect(m_player.get(), &MoviePlayer::volumeChanged, m_controls, &MovieControls::setVolume);
+    connect(m_player.get(), &MoviePlayer::tracksChanged, this, [this] {
+        m_soundOnly->setVisible(m_player->isSoundOnly() && m_player->message().isEmpty());
         updatePresentTarget();
         // The caption takes the place of the connecting text.
         update(pictureRect());
     });
-    connect(&m_player, &MoviePlayer::failed, this, &MovieWidget::showFailure);
+    connect(m_player.get(), &MoviePlayer::failed, this, &MovieWidget::showFailure);
     // The frame that stays when the movie stops is given to Qt too (see showNewFrame).
     const auto giveStayingFrameToQt = [this](bool stays) {
         if (stays && m_presenter)
             update(pictureRect());
     };
-    connect(&m_player, &MoviePlayer::pausedChanged, this, giveStayingFrameToQt);
-    connect(&m_player, &MoviePlayer::atEndChanged, this, giveStayingFrameToQt);
-    connect(&m_player, &MoviePlayer::frameReady, this, &MovieWidget::showNewFrame);
+    connect(m_player.get(), &MoviePlayer::pausedChanged, this, giveStayingFrameToQt);
+    connect(m_player.get(), &MoviePlayer::atEndChanged, this, giveStayingFrameToQt);
+    connect(m_player.get(), &MoviePlayer::frameReady, this, &MovieWidget::showNewFrame);
     m_presenter = X11FramePresenter::Create();
-    m_player.setFramePresenter(m_presenter);
-    m_player.start();
+    m_player->setFramePresenter(m_presenter);
+    m_player->start();
     updateTargetSize();
 }
 
@@ -114,8 +109,8 @@ void MovieWidget::showNewFrame()
     // The first frame is drawn here all the same, so that it is known to be
     // shown; so is a frame that stays, as the window system shows Qt's copy
     // where a menu or window over the picture went away.
-    MovieRenderer* renderer = m_player.renderer();
-    if (!m_firstFrameSignalled || !m_player.isPlaying() || !renderer || !renderer->framePresented())
+    MovieRenderer* renderer = m_player->renderer();
+    if (!m_firstFrameSignalled || !m_player->isPlaying() || !renderer || !renderer->framePresented())
         update(pictureRect());
 }
 
@@ -125,7 +120,7 @@ void MovieWidget::updatePresentTarget()
         return;
     const QRect picture = pictureRect();
     QWidget* host = nativeParentWidget();
-    const bool seenWhole = host && isVisible() && !picture.isEmpty() && m_player.message().isEmpty()
+    const bool seenWhole = host && isVisible() && !picture.isEmpty() && m_player->message().isEmpty()
         && !m_soundOnly->isVisible() && QRegion(picture).subtracted(visibleRegion()).isEmpty();
     if (!seenWhole) {
         m_presenter->setTarget(0, {}, {}, 0);
@@ -176,7 +171,7 @@ void MovieWidget::hideEvent(QHideEvent*)
 void MovieWidget::updateTargetSize()
 {
     const QSize size = (QSizeF(pictureRect().size()) * devicePixelRatioF()).toSize().expandedTo({1, 1});
-    m_player.setTargetSize(size, devicePixelRatioF());
+    m_player->setTargetSize(size, devicePixelRatioF());
 }
 
 void MovieWidget::showFailure()
@@ -194,9 +189,9 @@ void MovieWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect picture = pictureRect();
-    MovieRenderer* renderer = m_player.renderer();
-    const bool connecting = m_player.isConnecting() && !m_soundOnly->isVisible();
-    if (!m_player.message().isEmpty() || !renderer || connecting) {
+    MovieRenderer* renderer = m_player->renderer();
+    const bool connecting = m_player->isConnecting() && !m_soundOnly->isVisible();
+    if (!m_player->message().isEmpty() || !renderer || connecting) {
         painter.fillRect(picture, Qt::black);
         painter.setPen(Qt::white);
         paintTexts(painter, picture.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin));
@@ -215,17 +210,17 @@ void MovieWidget::paintEvent(QPaintEvent*)
 
 void MovieWidget::paintTexts(QPainter& painter, const QRect& area)
 {
-    if (m_player.message().isEmpty()) {
-        if (m_player.isConnecting())
+    if (m_player->message().isEmpty()) {
+        if (m_player->isConnecting())
             painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap,
-                             QStringLiteral("Connecting to %1\u2026").arg(QUrl(m_location).host()));
+                             QStringLiteral("Connecting to %1\u2026").arg(QUrl(m_player->location()).host()));
         return;
     }
     // The message stays where it always was; the reason goes under it.
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
     QRect message;
-    painter.drawText(area, flags, m_player.message(), &message);
-    const QString& reason = m_player.failureReason();
+    painter.drawText(area, flags, m_player->message(), &message);
+    const QString& reason = m_player->failureReason();
     if (reason.isEmpty())
         return;
     const QRect below(area.left(), message.bottom() + 1 + ReasonGap, area.width(), area.bottom() - message.bottom() - ReasonGap);
@@ -271,25 +266,25 @@ void MovieWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Space:
         // Held down, the key would pause and play by turns.
         if (!event->isAutoRepeat())
-            m_player.togglePause();
+            m_player->togglePause();
         break;
     case Qt::Key_M:
         if (!event->isAutoRepeat())
-            m_player.toggleMute();
+            m_player->toggleMute();
         break;
     case Qt::Key_Left:
-        m_player.seek(std::max(0.0, shownPosition() - SeekStepSeconds));
+        m_player->seek(std::max(0.0, shownPosition() - SeekStepSeconds));
         break;
     case Qt::Key_Right: {
         const double target = shownPosition() + SeekStepSeconds;
-        m_player.seek(m_player.duration() > 0 ? std::min(target, m_player.duration()) : target);
+        m_player->seek(m_player->duration() > 0 ? std::min(target, m_player->duration()) : target);
         break;
     }
     case Qt::Key_Up:
-        m_player.setVolume(m_player.volume() + VolumeStep);
+        m_player->setVolume(m_player->volume() + VolumeStep);
         break;
     case Qt::Key_Down:
-        m_player.setVolume(m_player.volume() - VolumeStep);
+        m_player->setVolume(m_player->volume() - VolumeStep);
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -301,7 +296,7 @@ void MovieWidget::keyPressEvent(QKeyEvent* event)
 double MovieWidget::shownPosition() const
 {
     // Steps taken while a seek is on its way go on from where it goes.
-    return m_player.seekTarget().value_or(m_player.position());
+    return m_player->seekTarget().value_or(m_player->position());
 }
 
 void MovieWidget::focusInEvent(QFocusEvent*)
@@ -319,5 +314,5 @@ void MovieWidget::focusOutEvent(QFocusEvent*)
 void MovieWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && pictureRect().contains(event->position().toPoint()))
-        m_player.togglePause();
+        m_player->togglePause();
 }

@@ -9,13 +9,12 @@
 #include <memory>
 
 class QPainter;
-class SoundLevel;
 class SoundOnlyCaption;
 class X11FramePresenter;
 
 // The FLV movie of a player page: the picture letterboxed on black above a
-// control bar. It only shows: its MoviePlayer plays. grab() shows the picture
-// as seen.
+// control bar. It only shows the MoviePlayer it is given, which plays. grab()
+// shows the picture as seen.
 class MovieWidget : public QWidget {
     Q_OBJECT
 
@@ -23,28 +22,25 @@ public:
     // The control bar along the bottom edge; the picture gets the rest.
     static constexpr int ControlBarHeight = MovieControls::Height;
 
-    // source: the page's file parameter, exactly; autoStart: play at once;
-    // folder: where a relative source is found (see MovieLocation); sound: the
-    // volume kept between movies, if any.
-    MovieWidget(const QString& source, bool autoStart, QWidget* parent = nullptr, const QString& folder = QString(),
-                SoundLevel* sound = nullptr);
+    // Starts the player, not started yet, once it has somewhere to show its
+    // frames; it goes with this widget.
+    explicit MovieWidget(std::unique_ptr<MoviePlayer> player, QWidget* parent = nullptr);
     ~MovieWidget() override;
 
-    const QString& source() const { return m_source; }
-    // What libmpv is given to play; empty when the source's scheme is refused.
-    const QString& location() const { return m_location; }
-    bool autoStart() const { return m_autoStart; }
-    MoviePlayer& player() { return m_player; }
-    const MoviePlayer& player() const { return m_player; }
+    MoviePlayer& player() { return *m_player; }
+    const MoviePlayer& player() const { return *m_player; }
 
-    const QString& message() const { return m_player.message(); }
-    const QString& failureReason() const { return m_player.failureReason(); }
-    double position() const { return m_player.position(); }
-    double duration() const { return m_player.duration(); }
-    bool isPaused() const { return m_player.isPaused(); }
-    bool isMuted() const { return m_player.isMuted(); }
-    int framesRendered() const { return m_player.framesRendered(); }
-    int framesDropped() const { return m_player.framesDropped(); }
+    const QString& source() const { return m_player->source(); }
+    const QString& location() const { return m_player->location(); }
+    bool autoStart() const { return m_player->autoStart(); }
+    const QString& message() const { return m_player->message(); }
+    const QString& failureReason() const { return m_player->failureReason(); }
+    double position() const { return m_player->position(); }
+    double duration() const { return m_player->duration(); }
+    bool isPaused() const { return m_player->isPaused(); }
+    bool isMuted() const { return m_player->isMuted(); }
+    int framesRendered() const { return m_player->framesRendered(); }
+    int framesDropped() const { return m_player->framesDropped(); }
     // The area the picture is letterboxed into: all but the control bar.
     QRect pictureRect() const;
 
@@ -53,10 +49,10 @@ public:
     // M mutes. Other keys go on to the page. On by default.
     void setTakesKeys(bool takesKeys);
 
-    void togglePause() { m_player.togglePause(); }
-    void toggleMute() { m_player.toggleMute(); }
-    void seek(double seconds) { m_player.seek(seconds); }
-    void setVolume(int percent) { m_player.setVolume(percent); }
+    void togglePause() { m_player->togglePause(); }
+    void toggleMute() { m_player->toggleMute(); }
+    void seek(double seconds) { m_player->seek(seconds); }
+    void setVolume(int percent) { m_player->setVolume(percent); }
 
 signals:
     // The first video frame has been painted (for measuring start-up).
@@ -87,10 +83,7 @@ private:
     // Where the bar shows the movie: the target of a seek on its way.
     double shownPosition() const;
 
-    QString m_source;
-    QString m_location;
-    bool m_autoStart;
-    MoviePlayer m_player;
+    std::unique_ptr<MoviePlayer> m_player;
     MovieControls* m_controls;
     SoundOnlyCaption* m_soundOnly;
     std::shared_ptr<X11FramePresenter> m_presenter;

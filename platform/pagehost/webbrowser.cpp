@@ -1,7 +1,7 @@
 #include "platform/pagehost/webbrowser.h"
 
-#include "platform/movie/moviewidget.h"
 #include "platform/base/isurl.h"
+#include "platform/movie/moviewidget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,13 +61,20 @@ void WebBrowser::showPage(const HostedPage& page)
     m_movie.reset();
     if (page.movie) {
         m_movieSize = page.movie->size;
-        m_movie = std::make_unique<MovieWidget>(page.movie->parameters.file, page.movie->parameters.autoStart, this,
-                                                m_sourceFolder, m_sound);
+        const MovieParameters& movie = page.movie->parameters;
+        m_movie = std::make_unique<MovieWidget>(m_makePlayer ? m_makePlayer(movie.file, movie.autoStart)
+                                                             : std::make_unique<MoviePlayer>(movie.file, movie.autoStart),
+                                                this);
         m_movie->setTakesKeys(m_movieKeys);
         placeMovie();
         m_movie->show();
     }
     emit movieChanged();
+}
+
+MoviePlayer* WebBrowser::player() const
+{
+    return m_movie ? &m_movie->player() : nullptr;
 }
 
 // The page centres its object in one table cell that fills the view.

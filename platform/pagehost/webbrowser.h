@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/movie/movieplayer.h"
 #include "platform/pagehost/hostedpage.h"
 
 #include <QColor>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class MovieWidget;
-class SoundLevel;
 
 // Korvalo's page host: shows a generated player page or blank page, that is its
 // background and its Flash movie, as a MovieWidget. It runs no script, follows
@@ -27,18 +27,16 @@ public:
     // read shows an empty page.
     void Navigate(const QString& location);
 
-    // Where the movie of a page shown from now on finds a relative source: the
-    // folder it was chosen in, which stands in for the process's current
-    // folder (Korvalo never changes its own). That current folder when empty.
-    void setSourceFolder(const QString& folder) { m_sourceFolder = folder; }
-
-    // The volume the movies of pages shown from now on start with and keep.
-    void setSoundLevel(SoundLevel* sound) { m_sound = sound; }
+    // Makes the players of the movies of pages shown from now on. Without
+    // one, a relative source is found in the process's current folder and
+    // every movie starts at full volume.
+    void setMovieFactory(MoviePlayerFactory factory) { m_makePlayer = std::move(factory); }
     // Whether those movies take the keyboard focus and their keys.
     void setMovieKeys(bool on) { m_movieKeys = on; }
 
-    // The movie of the page shown; nullptr when it has none.
+    // The movie of the page shown, and its player; nullptr when it has none.
     MovieWidget* movie() const { return m_movie.get(); }
+    MoviePlayer* player() const;
     QColor backgroundColor() const { return m_background; }
     // The location of the last navigation that completed; empty before any.
     const QString& completedLocation() const { return m_completedLocation; }
@@ -64,7 +62,6 @@ private:
     QSize m_movieSize;
     std::unique_ptr<MovieWidget> m_movie;
     QString m_completedLocation;
-    QString m_sourceFolder;
-    SoundLevel* m_sound = nullptr;
+    MoviePlayerFactory m_makePlayer;
     bool m_movieKeys = true;
 };

@@ -125,7 +125,7 @@ void TestDesktopPlayback::play(const QString& source)
 
 void TestDesktopPlayback::playOn(double seconds)
 {
-    MovieWidget* movie = m_desktop->screenMovie().movie();
+    MoviePlayer* movie = m_desktop->screenMovie().player();
     QVERIFY(movie);
     const double from = movie->position();
     QTRY_VERIFY_WITH_TIMEOUT(movie->position() >= from + seconds, Timeout);
@@ -218,7 +218,7 @@ void TestDesktopPlayback::screenHeld()
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_service->calls(), calls, Timeout);
     // Nothing more comes while a movie plays on.
-    if (m_desktop->screenMovie().movie() && m_desktop->screenMovie().movie()->player().isPlaying())
+    if (m_desktop->screenMovie().player() && m_desktop->screenMovie().player()->isPlaying())
         playOn(0.5);
     QCOMPARE(m_service->calls(), calls);
     QCOMPARE(m_service->held(), int(calls.count(QStringLiteral("Inhibit Korvalo")) - calls.count(QStringLiteral("UnInhibit"))));
@@ -236,8 +236,8 @@ void TestDesktopPlayback::fullScreenHoldsTheScreenUntilClosed()
         // The main window's movie has gone; the full-screen one holds the screen.
         QTRY_COMPARE_WITH_TIMEOUT(m_service->calls().size(), 3, Timeout);
         heldInFullScreen = m_service->held() == 1;
-        MovieWidget* onScreen = m_desktop->screenMovie().movie();
-        fullScreensOnScreen = onScreen && onScreen == m_full->WebBrowser1->movie();
+        MoviePlayer* onScreen = m_desktop->screenMovie().player();
+        fullScreensOnScreen = onScreen && onScreen == m_full->WebBrowser1->player();
         m_full->close();
     }, Timeout + 5000);
     m_main->FullScreen1->trigger();

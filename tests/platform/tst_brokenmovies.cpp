@@ -121,7 +121,7 @@ void TestBrokenMovies::initTestCase()
 
 std::unique_ptr<MovieWidget> TestBrokenMovies::play(const QString& path)
 {
-    auto movie = std::make_unique<MovieWidget>(path, true);
+    auto movie = std::make_unique<MovieWidget>(std::make_unique<MoviePlayer>(path, true));
     movie->resize(500, 395);
     movie->show();
     return movie;

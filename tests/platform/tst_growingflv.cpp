@@ -97,7 +97,7 @@ private:
 
 std::unique_ptr<MovieWidget> Show(const QString& path)
 {
-    auto movie = std::make_unique<MovieWidget>(path, true);
+    auto movie = std::make_unique<MovieWidget>(std::make_unique<MoviePlayer>(path, true));
     movie->resize(500, 395);
     movie->show();
     return movie;

@@ -199,7 +199,7 @@ void TestLocalFlvSeek::seekLands()
     const double length = ScanFlvTags(ReadFile(path), 0).back().timeMs / 1000.0;
 
     // Paused, so the picture shown is the one landed on.
-    auto movie = std::make_unique<MovieWidget>(path, false);
+    auto movie = std::make_unique<MovieWidget>(std::make_unique<MoviePlayer>(path, false));
     movie->resize(500, 395);
     movie->show();
     QTRY_VERIFY_WITH_TIMEOUT(movie->framesRendered() > 0 && movie->duration() > 0, Timeout);

@@ -86,7 +86,7 @@ void TestMovieFailures::initTestCase()
 
 std::unique_ptr<MovieWidget> TestMovieFailures::show(const QString& source, SoundLevel* sound)
 {
-    auto movie = std::make_unique<MovieWidget>(source, true, nullptr, QString(), sound);
+    auto movie = std::make_unique<MovieWidget>(std::make_unique<MoviePlayer>(source, true, QString(), sound));
     movie->resize(500, 395);
     movie->show();
     return movie;

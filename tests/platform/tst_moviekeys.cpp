@@ -101,7 +101,7 @@ void TestMovieKeys::cleanup()
 
 MovieWidget* TestMovieKeys::showMovie(Page& page, double seconds, SoundLevel* sound)
 {
-    auto* movie = new MovieWidget(m_movie, false, &page, QString(), sound);
+    auto* movie = new MovieWidget(std::make_unique<MoviePlayer>(m_movie, false, QString(), sound), &page);
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(movie);

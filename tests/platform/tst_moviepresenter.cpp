@@ -180,7 +180,7 @@ void TestMoviePresenter::initTestCase()
 
 MovieWidget* TestMoviePresenter::play(QWidget& parent, QPoint at)
 {
-    auto* movie = new MovieWidget(m_movie, true, &parent);
+    auto* movie = new MovieWidget(std::make_unique<MoviePlayer>(m_movie, true), &parent);
     movie->setGeometry(QRect(at, MovieSize));
     QWidget* window = parent.window();
     window->move(0, 0);

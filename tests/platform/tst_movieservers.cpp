@@ -80,7 +80,7 @@ void TestMovieServers::initTestCase()
 
 std::unique_ptr<MovieWidget> TestMovieServers::show(const QString& source)
 {
-    auto movie = std::make_unique<MovieWidget>(source, true);
+    auto movie = std::make_unique<MovieWidget>(std::make_unique<MoviePlayer>(source, true));
     movie->resize(500, 395);
     movie->show();
     return movie;

@@ -160,7 +160,7 @@ void TestMovieTls::certificateDecides()
     if (testTrustStore)
         qputenv("SSL_CERT_FILE", QFile::encodeName(path("ca.pem")));
 
-    MovieWidget movie(QStringLiteral("https://127.0.0.1:%1/clip.flv").arg(m_port), true);
+    MovieWidget movie(std::make_unique<MoviePlayer>(QStringLiteral("https://127.0.0.1:%1/clip.flv").arg(m_port), true));
     movie.resize(500, 395);
     movie.show();
     if (reason.isEmpty()) {
@@ -192,7 +192,7 @@ void TestMovieTls::trustedServerSeeksFromKeyframe()
              qPrintable(error));
     qputenv("SSL_CERT_FILE", QFile::encodeName(path("ca.pem")));
 
-    MovieWidget movie(server.httpsUrl("long.flv"), true);
+    MovieWidget movie(std::make_unique<MoviePlayer>(server.httpsUrl("long.flv"), true));
     movie.resize(500, 395);
     movie.show();
     QTRY_VERIFY_WITH_TIMEOUT(movie.framesRendered() > 0 && movie.duration() > 55, Timeout);

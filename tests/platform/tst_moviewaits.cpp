@@ -172,7 +172,7 @@ void TestMovieWaits::initTestCase()
 
 std::unique_ptr<MovieWidget> TestMovieWaits::show(const QString& source, bool autoStart)
 {
-    auto movie = std::make_unique<MovieWidget>(source, autoStart);
+    auto movie = std::make_unique<MovieWidget>(std::make_unique<MoviePlayer>(source, autoStart));
     movie->resize(500, 395);
     movie->show();
     return movie;

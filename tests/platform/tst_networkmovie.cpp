@@ -87,7 +87,7 @@ void TestNetworkMovie::initTestCase()
 
 std::unique_ptr<MovieWidget> TestNetworkMovie::show(const QString& source)
 {
-    auto movie = std::make_unique<MovieWidget>(source, true);
+    auto movie = std::make_unique<MovieWidget>(std::make_unique<MoviePlayer>(source, true));
     movie->resize(500, 395);
     movie->show();
     return movie;

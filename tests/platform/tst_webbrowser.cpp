@@ -76,6 +76,7 @@ private slots:
     void pagePathWithBlanksAndNonAscii();
     void sourceReachesMovie_data();
     void sourceReachesMovie();
+    void playersComeFromTheFactoryGiven();
     void objects_data();
     void objects();
     void geometry_data();
@@ -287,6 +288,33 @@ void TestWebBrowser::sourceReachesMovie()
     QCOMPARE(browser.movie()->source(), source);
     QVERIFY(browser.movie()->autoStart());
     QCOMPARE(browser.movie()->size(), QSize(500, 395));
+}
+
+void TestWebBrowser::playersComeFromTheFactoryGiven()
+{
+    WebBrowser browser;
+    Guard guard(browser);
+    QStringList asked;
+    QPointer<MoviePlayer> made;
+    browser.setMovieFactory([&](const QString& source, bool autoStart) {
+        asked << source + (autoStart ? " at once" : " paused");
+        auto player = std::make_unique<MoviePlayer>(source, autoStart, QStringLiteral("/films"));
+        made = player.get();
+        return player;
+    });
+    Show(browser, guard, Page(QStringLiteral("temp.html"), PlayerPageText(QStringLiteral("clips/a.flv"))));
+    QCOMPARE(asked, QStringList{"clips/a.flv at once"});
+    QVERIFY(made);
+    QCOMPARE(browser.player(), made.data());
+    QCOMPARE(&browser.movie()->player(), made.data());
+    // The folder the factory gave is where the relative source is read.
+    QCOMPARE(browser.player()->location(), QStringLiteral("/films/clips/a.flv"));
+
+    // The next page's movie is made the same way, once the first has gone.
+    Show(browser, guard, Page(QStringLiteral("temp.html"), PlayerPageText(QStringLiteral("b.flv"))));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(browser.player(), made.data());
+    QCOMPARE(browser.player()->source(), QStringLiteral("b.flv"));
 }
 
 void TestWebBrowser::objects_data()
