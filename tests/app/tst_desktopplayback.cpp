@@ -1,5 +1,3 @@
-#include "fakescreensaver.h"
-
 #include "app/desktopplayback.h"
 #include "app/screenmovie.h"
 #include "app/tmainform.h"
@@ -9,6 +7,7 @@
 #include "platform/widgets/filelistbox.h"
 #include "platform/widgets/statusbar.h"
 #include "playback/tfullscreenform.h"
+#include "support/fakescreensaver.h"
 #include "support/flvfixture.h"
 #include "support/modalhelper.h"
 #include "support/recordingdialogs.h"

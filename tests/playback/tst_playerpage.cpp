@@ -1,7 +1,7 @@
 #include "app/shared/textlistfile.h"
 #include "platform/base/filenamecodec.h"
 #include "playback/playerpage.h"
-#include "testpages.h"
+#include "support/testpages.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "platform/base/filenamecodec.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/pagehost/webbrowser.h"
+#include "support/testpages.h"
 #include "support/windowleakcheck.h"
-#include "testpages.h"
 
 #include <QPointer>
 #include <QtTest>

@@ -1,6 +1,5 @@
-#include "fakescreensaver.h"
-
 #include "platform/desktop/screensaverinhibitor.h"
+#include "support/fakescreensaver.h"
 #include "support/scopedvariable.h"
 
 #include <QDBusConnection>

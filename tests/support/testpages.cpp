@@ -1,4 +1,4 @@
-#include "testpages.h"
+#include "support/testpages.h"
 
 #include "platform/base/filenamecodec.h"
 

@@ -1,4 +1,4 @@
-#include "fakescreensaver.h"
+#include "support/fakescreensaver.h"
 
 namespace {
 
