@@ -45,6 +45,9 @@ signals:
     void volumeRequested(int percent);
 
 private:
+    // Makes the bar's switches and sliders known to assistive technology as
+    // such, once for the program (moviecontrolsaccessible.cpp).
+    static void makeAccessible();
     void showTimes();
     void showBarAt(double seconds);
     void requestSeek(int milliseconds);

@@ -1,9 +1,7 @@
 #include "platform/movie/movieplayer.h"
 
-#include "platform/base/filenamecodec.h"
 #include "platform/base/isurl.h"
 #include "platform/flv/flvkeyframefinder.h"
-#include "platform/flv/localfilereader.h"
 #include "platform/movie/failurereasons.h"
 #include "platform/movie/moviecontainer.h"
 #include "platform/movie/moviecore.h"
@@ -12,10 +10,7 @@
 #include "platform/movie/movieteardown.h"
 #include "platform/movie/soundlevel.h"
 #include "platform/movie/mpvnodes.h"
-#include "platform/movie/networkfailurerelay.h"
-#include "platform/movie/networkstream.h"
 #include "platform/net/byterangereader.h"
-#include "platform/net/httprangereader.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -33,20 +28,6 @@
 namespace {
 
 const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
-
-// In a local FLV searched for keyframes, libmpv's own seek goes this far past
-// what it has read: reading on that far costs less than loading the file
-// from a keyframe, and lands where asked.
-constexpr double OwnSeekReachSeconds = 10;
-
-// The local file a location names, if it is one.
-QString LocalPath(const QString& location)
-{
-    if (!IsUrl(location))
-        return location;
-    const QUrl url(location);
-    return url.isLocalFile() ? url.toLocalFile() : QString();
-}
 
 enum Observed : std::uint64_t {
     TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
@@ -108,10 +89,7 @@ MoviePlayer::~MoviePlayer()
         if (waiting)
             FreeCoreInBackground(std::move(*waiting));
     }
-    if (m_readerFailures)
-        m_readerFailures->close();
-    ForgetNetworkStream(m_sourceAddress);
-    ForgetNetworkStream(m_keyframeAddress);
+    m_playerSource.close();
     // Once detached and the callback cleared, no other thread can reach this
     // player; calls already queued die with it.
     if (m_renderer)
@@ -133,17 +111,8 @@ void MoviePlayer::start()
         fail();
         return;
     }
-    if (HttpRangeReader::Applies(m_location))
-        m_reader = std::make_shared<HttpRangeReader>(m_location);
-    else if (const QString path = LocalPath(m_location); m_container == MovieContainer::Flv && !path.isEmpty())
-        m_fileReader = std::make_shared<LocalFileReader>(EncodeFileName(path), m_stallTimeout);
-    if (m_reader || m_fileReader) {
-        // Reported from libmpv's threads, taken on this one; the relay is
-        // closed before this player goes.
-        m_readerFailures = std::make_shared<NetworkFailureRelay>([this](const QString& shownReason) {
-            QMetaObject::invokeMethod(this, [this, shownReason] { networkFailed(shownReason); }, Qt::QueuedConnection);
-        });
-    }
+    m_playerSource.open(m_location, m_container, m_stallTimeout);
+    connect(&m_playerSource, &PlayerSource::readFailed, this, &MoviePlayer::networkFailed);
     QTimer::singleShot(m_stallTimeout, this, [this] {
         if (!shownOrHeard() && m_message.isEmpty())
             failBecause(NothingArrivedReason(m_stallTimeout));
@@ -212,15 +181,13 @@ void MoviePlayer::takeCore()
     command({"set", "mute", m_muted ? "yes" : "no"});
     if (!m_paused)
         command({"set", "pause", "no"});
-    if (m_reader && AddNetworkStreamProtocol(m_mpv))
-        m_sourceAddress = NetworkStreamAddress({m_reader, {}, 0, m_readerFailures});
     // A local file is searched at once: its reads cost little and wait for no server.
-    if (m_fileReader && AddNetworkStreamProtocol(m_mpv))
+    if (m_playerSource.attach(m_mpv) && m_playerSource.readBy() == PlayerSource::Reader::LocalFile)
         startKeyframeFinder();
     if (loaded)
         onWakeup(this);
     else
-        loadFile(sourceAddress(), {});
+        loadFile(m_playerSource.address(), {});
 }
 
 void MoviePlayer::observeProperties()
@@ -382,7 +349,7 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
         // Started once the movie's own read has its answer, not beside it: a
         // server may serve one connection at a time. No keyframe is looked for
         // before the movie has a length anyway.
-        if (m_reader && !m_sourceAddress.isEmpty() && !m_keyframeFinder && number > 0)
+        if (m_playerSource.readsThroughWebServer() && !m_playerSource.keyframeFinder() && number > 0)
             startKeyframeFinder();
         emit durationChanged(number);
         break;
@@ -462,7 +429,7 @@ void MoviePlayer::checkStall()
     // Held on a picture with the next one read (a slide show, say): the
     // source is not at fault. Nor is a local file read through Korvalo's
     // reader, which waits at the end of one that grows and ends it itself.
-    if (!m_starved || (m_fileReader && m_seek.playsFromKeyframe())) {
+    if (!m_starved || (m_playerSource.readBy() == PlayerSource::Reader::LocalFile && m_seek.playsFromKeyframe())) {
         m_sinceProgress.start();
         m_stallCheck.start(m_stallTimeout);
         return;
@@ -511,8 +478,8 @@ void MoviePlayer::loadEnded(int error)
     // they read; a local file was let through by its first bytes, so it is a
     // damaged movie.
     bool notAMovie = m_container == MovieContainer::Either;
-    if (m_readerFailures) {
-        const QByteArray first = m_readerFailures->firstBytes();
+    if (m_playerSource.readBy() != PlayerSource::Reader::Libmpv) {
+        const QByteArray first = m_playerSource.firstBytes();
         notAMovie = !first.isEmpty() && ContainerOfFirstBytes(first) == MovieContainer::Refused;
     }
     if (notAMovie)
@@ -523,25 +490,21 @@ void MoviePlayer::loadEnded(int error)
 
 void MoviePlayer::startKeyframeFinder()
 {
-    if (m_fileReader) {
-        m_keyframeFinder = new FlvKeyframeFinder(m_fileReader, FlvKeyframeFinder::Source::LocalFile, this);
-        m_seek = KeyframeSeek(m_keyframeFinder, OwnSeekReachSeconds);
-        connect(m_keyframeFinder, &FlvKeyframeFinder::endFound, this, &MoviePlayer::followEnd);
-    } else {
-        m_keyframeFinder = new FlvKeyframeFinder(m_reader, this);
-        m_seek = KeyframeSeek(m_keyframeFinder);
-    }
-    connect(m_keyframeFinder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
+    m_seek = m_playerSource.startKeyframeFinder();
+    FlvKeyframeFinder* finder = m_playerSource.keyframeFinder();
+    // Only a local file's finder finds its end.
+    connect(finder, &FlvKeyframeFinder::endFound, this, &MoviePlayer::followEnd);
+    connect(finder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
         // The movie may have failed while the keyframe was looked for.
         if (m_message.isEmpty())
             carryOut(m_seek.keyframeFound(offset, seconds));
     });
-    connect(m_keyframeFinder, &FlvKeyframeFinder::failed, this, [this] {
+    connect(finder, &FlvKeyframeFinder::failed, this, [this] {
         if (m_message.isEmpty())
             carryOut(m_seek.searchFailed());
     });
     // No seek, libmpv's included, could ever get there.
-    connect(m_keyframeFinder, &FlvKeyframeFinder::unreachable, this, [this] {
+    connect(finder, &FlvKeyframeFinder::unreachable, this, [this] {
         if (m_message.isEmpty())
             fail();
     });
@@ -574,11 +537,6 @@ void MoviePlayer::networkFailed(const QString& shownReason)
     if (!shownReason.isEmpty())
         m_failureReason = shownReason;
     fail();
-}
-
-QByteArray MoviePlayer::sourceAddress() const
-{
-    return m_sourceAddress.isEmpty() ? EncodeFileName(m_location) : m_sourceAddress;
 }
 
 void MoviePlayer::command(std::initializer_list<const char*> arguments)
@@ -679,23 +637,21 @@ void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
         break;
     }
     case Kind::LoadKeyframe: {
-        ForgetNetworkStream(m_keyframeAddress);
-        const std::shared_ptr<ByteRangeReader> reader = m_reader ? std::shared_ptr<ByteRangeReader>(m_reader) : m_fileReader;
-        m_keyframeAddress = NetworkStreamAddress({reader, m_keyframeFinder->headerBytes(), step.offset, m_readerFailures});
+        const QByteArray address = m_playerSource.keyframeAddress(step.offset);
         // The file's own times are kept, so the control bar shows where in the
         // movie the keyframe is. The header before the tags holds the codec
         // configuration, so half a second of tags shows every stream, rather
         // than the five FFmpeg reads by default.
         std::vector<std::pair<const char*, const char*>> options = {{"rebase-start-time", "no"}, {"demuxer-lavf-analyzeduration", "0.5"}};
-        const QByteArray start = step.landAt ? QByteArray::number(*step.landAt + m_keyframeFinder->startSeconds(), 'f', 3) : QByteArray();
+        const QByteArray start = step.landAt ? QByteArray::number(*step.landAt + m_playerSource.keyframeFinder()->startSeconds(), 'f', 3) : QByteArray();
         if (step.landAt)
             options.emplace_back("start", start.constData());
-        loadFile(m_keyframeAddress, std::move(options));
+        loadFile(address, std::move(options));
         break;
     }
     case Kind::LoadSource: {
         const QByteArray start = QByteArray::number(step.seconds, 'f', 3);
-        loadFile(sourceAddress(), {{"start", start.constData()}});
+        loadFile(m_playerSource.address(), {{"start", start.constData()}});
         break;
     }
     }
@@ -709,7 +665,7 @@ void MoviePlayer::loadFile(const QByteArray& file, std::vector<std::pair<const c
     m_entryId = 0;
     // Read through Korvalo's reader, the movie is read ahead as libmpv reads
     // its own network sources, so seeks within what was read need no request.
-    if (!m_sourceAddress.isEmpty())
+    if (m_playerSource.readsThroughWebServer())
         options.emplace_back("cache", "yes");
     LoadFileAsync(m_mpv, file, options);
 }

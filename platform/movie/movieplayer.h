@@ -2,6 +2,7 @@
 
 #include "platform/flv/keyframeseek.h"
 #include "platform/movie/moviecontainer.h"
+#include "platform/movie/playersource.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -20,11 +21,7 @@
 #include <utility>
 #include <vector>
 
-class FlvKeyframeFinder;
 class FramePresenter;
-class HttpRangeReader;
-class LocalFileReader;
-class NetworkFailureRelay;
 class SoundLevel;
 class MovieRenderer;
 struct mpv_event;
@@ -156,7 +153,6 @@ private:
     void startKeyframeFinder();
     void followEnd(double seconds, bool grown);
     void networkFailed(const QString& shownReason);
-    QByteArray sourceAddress() const;
     void carryOut(const KeyframeSeek::Step& step);
     void loadFile(const QByteArray& file, std::vector<std::pair<const char*, const char*>> options);
     void command(std::initializer_list<const char*> arguments);
@@ -207,25 +203,16 @@ private:
     int m_framesRendered = 0;
     int m_droppedByOutput = 0;
     int m_droppedByDecoder = 0;
-    // Network FLVs without keyframe index are played from a keyframe found
-    // with byte range requests when a seek goes past what has been read.
-    // Made once the movie has a length.
-    FlvKeyframeFinder* m_keyframeFinder = nullptr;
+    // How the location is read, and the keyframe finder that searches it.
+    PlayerSource m_playerSource;
+    // FLVs without keyframe index are played from a keyframe found with byte
+    // range requests when a seek goes past what has been read. The finder is
+    // made once a network movie has a length, a local file's at once.
     KeyframeSeek m_seek{nullptr};
-    // http and https movies are read through Korvalo's own reader, so every
-    // read is bounded in time and a file from a keyframe needs no file on disk.
-    std::shared_ptr<HttpRangeReader> m_reader;
-    // Local FLVs are read by libmpv, and through Korvalo's reader too: for the
-    // keyframe search, the file from a keyframe and a file that grows (a
-    // recording still being written), which that reader waits on at its end.
-    std::shared_ptr<LocalFileReader> m_fileReader;
     // The local file's own length, up to its last whole tag, which libmpv
     // does not know without a length in the header (a recording cut off, or
     // still being written); 0 until found.
     double m_fileLength = 0;
-    std::shared_ptr<NetworkFailureRelay> m_readerFailures;
-    QByteArray m_sourceAddress;
-    QByteArray m_keyframeAddress;
 };
 
 // Makes the player of each movie a page names, with what the program keeps
