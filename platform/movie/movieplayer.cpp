@@ -1,7 +1,6 @@
 #include "platform/movie/movieplayer.h"
 
 #include "platform/base/isurl.h"
-#include "platform/flv/flvkeyframefinder.h"
 #include "platform/movie/failurereasons.h"
 #include "platform/movie/moviecontainer.h"
 #include "platform/movie/moviecore.h"
@@ -27,15 +26,10 @@
 
 namespace {
 
-const QString CannotPlayText = QStringLiteral("This movie cannot be played.");
-
 enum Observed : std::uint64_t {
     TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
     DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack, CacheState
 };
-
-// Replies to libmpv's seeks, by the seek's number after this.
-constexpr std::uint64_t SeekReplies = std::uint64_t(1) << 32;
 
 } // namespace
 
@@ -399,44 +393,6 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
     }
 }
 
-bool MoviePlayer::shownOrHeard() const
-{
-    return m_outputOpened || m_framesRendered > 0;
-}
-
-void MoviePlayer::watchStalls()
-{
-    if (!isPlaying()) {
-        m_stallCheck.stop();
-        return;
-    }
-    // Counted from when it starts playing, again after a pause or the end.
-    if (!m_stallCheck.isActive()) {
-        m_sinceProgress.start();
-        m_stallCheck.start(m_stallTimeout);
-    }
-}
-
-void MoviePlayer::checkStall()
-{
-    if (!isPlaying())
-        return;
-    const std::chrono::milliseconds still(m_sinceProgress.elapsed());
-    if (still < m_stallTimeout) {
-        m_stallCheck.start(m_stallTimeout - still);
-        return;
-    }
-    // Held on a picture with the next one read (a slide show, say): the
-    // source is not at fault. Nor is a local file read through Korvalo's
-    // reader, which waits at the end of one that grows and ends it itself.
-    if (!m_starved || (m_playerSource.readBy() == PlayerSource::Reader::LocalFile && m_seek.playsFromKeyframe())) {
-        m_sinceProgress.start();
-        m_stallCheck.start(m_stallTimeout);
-        return;
-    }
-    failBecause(NothingArrivedReason(m_stallTimeout));
-}
-
 void MoviePlayer::takeFrame()
 {
     m_frameQueued = false;
@@ -444,99 +400,6 @@ void MoviePlayer::takeFrame()
         return;
     m_framesRendered = m_renderer->finishedVideoFrames();
     emit frameReady();
-}
-
-void MoviePlayer::fail()
-{
-    if (m_failureReason.isEmpty() && !shownOrHeard())
-        m_failureReason = m_loggedReason;
-    m_message = CannotPlayText;
-    m_paused = true;
-    m_seekTarget.reset();
-    m_stallCheck.stop();
-    if (m_mpv)
-        command({"stop"});
-    emit failed();
-}
-
-void MoviePlayer::failBecause(const QString& reason)
-{
-    // What the source itself said is the better reason.
-    if (m_failureReason.isEmpty() && (m_loggedReason.isEmpty() || shownOrHeard()))
-        m_failureReason = reason;
-    fail();
-}
-
-void MoviePlayer::loadEnded(int error)
-{
-    if (error != MPV_ERROR_UNKNOWN_FORMAT) {
-        fail();
-        return;
-    }
-    // libmpv recognised neither reader. What Korvalo's reader read tells by
-    // its first bytes; libmpv's own protocols and pipes show nothing of what
-    // they read; a local file was let through by its first bytes, so it is a
-    // damaged movie.
-    bool notAMovie = m_container == MovieContainer::Either;
-    if (m_playerSource.readBy() != PlayerSource::Reader::Libmpv) {
-        const QByteArray first = m_playerSource.firstBytes();
-        notAMovie = !first.isEmpty() && ContainerOfFirstBytes(first) == MovieContainer::Refused;
-    }
-    if (notAMovie)
-        failBecause(NotAMovieReason());
-    else
-        fail();
-}
-
-void MoviePlayer::startKeyframeFinder()
-{
-    m_seek = m_playerSource.startKeyframeFinder();
-    FlvKeyframeFinder* finder = m_playerSource.keyframeFinder();
-    // Only a local file's finder finds its end.
-    connect(finder, &FlvKeyframeFinder::endFound, this, &MoviePlayer::followEnd);
-    connect(finder, &FlvKeyframeFinder::found, this, [this](qint64 offset, double seconds) {
-        // The movie may have failed while the keyframe was looked for.
-        if (m_message.isEmpty())
-            carryOut(m_seek.keyframeFound(offset, seconds));
-    });
-    connect(finder, &FlvKeyframeFinder::failed, this, [this] {
-        if (m_message.isEmpty())
-            carryOut(m_seek.searchFailed());
-    });
-    // No seek, libmpv's included, could ever get there.
-    connect(finder, &FlvKeyframeFinder::unreachable, this, [this] {
-        if (m_message.isEmpty())
-            fail();
-    });
-}
-
-void MoviePlayer::followEnd(double seconds, bool grown)
-{
-    if (!m_message.isEmpty())
-        return;
-    // The bar shows what there is of a file still being written, and a
-    // length libmpv could not tell; times that start again leave it.
-    if (!grown || seconds > m_fileLength)
-        m_fileLength = seconds;
-    if (m_fileLength > m_duration) {
-        m_duration = m_fileLength;
-        emit durationChanged(m_duration);
-    }
-    // libmpv's own read ends the movie where the file ended when it got
-    // there: a file that grows plays on through Korvalo's reader, which waits
-    // for more. Not in place of a seek still on its way.
-    if (grown && m_mpv && shownOrHeard() && !m_seekTarget && !m_seek.playsFromKeyframe())
-        carryOut(m_seek.follow(m_position, m_duration));
-}
-
-void MoviePlayer::networkFailed(const QString& shownReason)
-{
-    // A reason may come after the failure it explains has been shown.
-    if (!m_message.isEmpty() && shownReason.isEmpty())
-        return;
-    if (!shownReason.isEmpty())
-        m_failureReason = shownReason;
-    fail();
 }
 
 void MoviePlayer::command(std::initializer_list<const char*> arguments)
@@ -601,62 +464,6 @@ void MoviePlayer::setVolume(int percent)
         mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
     if (m_sound)
         m_sound->set(m_volume, m_muted);
-}
-
-void MoviePlayer::seek(double seconds)
-{
-    if (!m_mpv || !m_message.isEmpty())
-        return;
-    m_seekTarget = seconds;
-    m_seekHandedOver = false;
-    ++m_seekNumber;
-    // The wait for what is sought starts now.
-    m_sinceProgress.start();
-    emit seeking(seconds);
-    carryOut(m_seek.seek(seconds, m_duration));
-}
-
-void MoviePlayer::seekLanded()
-{
-    m_seekTarget.reset();
-    m_seekHandedOver = false;
-    emit seeked();
-}
-
-void MoviePlayer::carryOut(const KeyframeSeek::Step& step)
-{
-    using Kind = KeyframeSeek::Step::Kind;
-    switch (step.kind) {
-    case Kind::None:
-    case Kind::Searching:
-        break;
-    case Kind::SeekPlayer: {
-        const QByteArray target = QByteArray::number(step.seconds, 'f', 3);
-        const char* arguments[] = {"seek", target.constData(), "absolute", nullptr};
-        mpv_command_async(m_mpv, SeekReplies + m_seekNumber, arguments);
-        break;
-    }
-    case Kind::LoadKeyframe: {
-        const QByteArray address = m_playerSource.keyframeAddress(step.offset);
-        // The file's own times are kept, so the control bar shows where in the
-        // movie the keyframe is. The header before the tags holds the codec
-        // configuration, so half a second of tags shows every stream, rather
-        // than the five FFmpeg reads by default.
-        std::vector<std::pair<const char*, const char*>> options = {{"rebase-start-time", "no"}, {"demuxer-lavf-analyzeduration", "0.5"}};
-        const QByteArray start = step.landAt ? QByteArray::number(*step.landAt + m_playerSource.keyframeFinder()->startSeconds(), 'f', 3) : QByteArray();
-        if (step.landAt)
-            options.emplace_back("start", start.constData());
-        loadFile(address, std::move(options));
-        break;
-    }
-    case Kind::LoadSource: {
-        const QByteArray start = QByteArray::number(step.seconds, 'f', 3);
-        loadFile(m_playerSource.address(), {{"start", start.constData()}});
-        break;
-    }
-    }
-    // What libmpv does now lands the seek, if one is on its way.
-    m_seekHandedOver = m_seekHandedOver || (step.kind != Kind::None && step.kind != Kind::Searching);
 }
 
 void MoviePlayer::loadFile(const QByteArray& file, std::vector<std::pair<const char*, const char*>> options)

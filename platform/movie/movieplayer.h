@@ -134,28 +134,35 @@ signals:
 private:
     struct CoreHandover;
 
+    // Replies to libmpv's seeks, by the seek's number after this.
+    static constexpr std::uint64_t SeekReplies = std::uint64_t(1) << 32;
+
+    // movieplayer.cpp: the core, its events and the user's controls.
     static void onWakeup(void* context);
     void takeCore();
-
     void observeProperties();
     void handleEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
     void takeFrame();
+    void loadFile(const QByteArray& file, std::vector<std::pair<const char*, const char*>> options);
+    void command(std::initializer_list<const char*> arguments);
+
+    // movieplayerfailures.cpp: when the movie is given up on, and why.
     bool shownOrHeard() const;
-    void seekLanded();
     void watchStalls();
     void checkStall();
     void fail();
     // Fails with reason unless a better one is known.
     void failBecause(const QString& reason);
     void loadEnded(int error);
+    void networkFailed(const QString& shownReason);
+
+    // movieplayerseeks.cpp: seeks, from libmpv or from a keyframe.
     void startKeyframeFinder();
     void followEnd(double seconds, bool grown);
-    void networkFailed(const QString& shownReason);
+    void seekLanded();
     void carryOut(const KeyframeSeek::Step& step);
-    void loadFile(const QByteArray& file, std::vector<std::pair<const char*, const char*>> options);
-    void command(std::initializer_list<const char*> arguments);
 
     QString m_source;
     QString m_location;
