@@ -26,6 +26,7 @@ int main(int argc, char* argv[])
     AvoidAutolaunchedSessionBus();
     // After the bus is settled, which looks in the session's own runtime folder.
     ProvideRuntimeFolder();
+    PreferEglOnX11();
     auto opening = std::make_unique<DisplayOpening>();
     QApplication app(argc, argv);
     opening.reset();

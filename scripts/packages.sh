@@ -16,7 +16,7 @@ korvalo_need_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
     libmpv-dev libgumbo-dev libjpeg62-turbo-dev libxss-dev libx11-dev libxcb-shm0-dev librsvg2-bin dpkg-dev file)
 KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
 KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip

@@ -70,15 +70,25 @@ void SetComponentOptions(mpv_handle* mpv)
 }
 
 // On any thread.
-MovieCore CreateCore()
+MovieCore CreateCore(MovieRendering rendering)
 {
     MovieCore core;
+    core.rendering = rendering;
     QuietSoundLibraries();
     core.mpv = mpv_create();
     if (!core.mpv)
         return core;
     SetComponentOptions(core.mpv);
-    if (mpv_initialize(core.mpv) < 0)
+    // Decoded by the GPU where its driver offers a decoder known to work,
+    // the frames staying there for OpenGL to draw.
+    if (rendering == MovieRendering::OpenGl)
+        mpv_set_option_string(core.mpv, "hwdec", "auto-safe");
+    if (mpv_initialize(core.mpv) < 0) {
+        mpv_terminate_destroy(core.mpv);
+        core.mpv = nullptr;
+        return core;
+    }
+    if (rendering == MovieRendering::OpenGl)
         return core;
     char apiType[] = MPV_RENDER_API_TYPE_SW;
     mpv_render_param parameters[] = {
@@ -119,6 +129,7 @@ struct Spare {
     std::future<MovieCore> core;
     QString location;
     MovieContainer container = MovieContainer::Refused;
+    MovieRendering rendering = MovieRendering::Software;
 };
 
 Spare& TheSpare()
@@ -138,35 +149,37 @@ void FreeSpareCore()
 
 } // namespace
 
-void PrepareSpareCore(const QString& location, MovieContainer container)
+void PrepareSpareCore(MovieRendering rendering, const QString& location, MovieContainer container)
 {
     Spare& spare = TheSpare();
     const std::lock_guard lock(spare.mutex);
-    if (spare.core.valid() && spare.location == location && spare.container == container)
+    if (spare.core.valid() && spare.location == location && spare.container == container && spare.rendering == rendering)
         return;
     static std::once_flag freeAtExit;
     std::call_once(freeAtExit, [] { qAddPostRoutine(FreeSpareCore); });
     // A core made for another file is freed on the new core's thread; an empty
     // one is kept and loaded there.
-    spare.core = std::async(std::launch::async, [earlier = std::move(spare.core), location, container]() mutable {
+    spare.core = std::async(std::launch::async, [earlier = std::move(spare.core), location, container, rendering]() mutable {
         MovieCore core;
         if (earlier.valid()) {
             core = earlier.get();
-            if (!core.loaded.isEmpty()) {
+            if (!core.loaded.isEmpty() || core.rendering != rendering) {
                 FreeCore(std::move(core));
                 core = MovieCore();
             }
         }
         if (!core.mpv)
-            core = CreateCore();
+            core = CreateCore(rendering);
         LoadAhead(core, location, container);
         return core;
     });
     spare.location = location;
     spare.container = container;
+    spare.rendering = rendering;
 }
 
-void TakeMovieCore(const QString& location, MovieContainer container, std::function<void(MovieCore)> ready)
+void TakeMovieCore(const QString& location, MovieContainer container, MovieRendering rendering,
+                   std::function<void(MovieCore)> ready)
 {
     std::future<MovieCore> earlier;
     {
@@ -175,8 +188,9 @@ void TakeMovieCore(const QString& location, MovieContainer container, std::funct
         earlier = std::move(spare.core);
         spare.location.clear();
     }
-    const auto fits = [location, container](const MovieCore& core) {
-        return core.mpv && (core.loaded.isEmpty() || (core.loaded == location && core.container == container));
+    const auto fits = [location, container, rendering](const MovieCore& core) {
+        return core.mpv && core.rendering == rendering
+            && (core.loaded.isEmpty() || (core.loaded == location && core.container == container));
     };
     if (earlier.valid() && earlier.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         MovieCore core = earlier.get();
@@ -187,13 +201,13 @@ void TakeMovieCore(const QString& location, MovieContainer container, std::funct
         FreeCoreInBackground(std::move(core));
     }
     // The future is let go of on that thread: the last one of std::async waits for its core.
-    RunInBackground([earlier = std::make_shared<std::future<MovieCore>>(std::move(earlier)), fits, ready]() {
+    RunInBackground([earlier = std::make_shared<std::future<MovieCore>>(std::move(earlier)), fits, rendering, ready]() {
         MovieCore core;
         if (earlier->valid())
             core = earlier->get();
         if (!fits(core)) {
             FreeCoreInBackground(std::move(core));
-            core = CreateCore();
+            core = CreateCore(rendering);
         }
         ready(std::move(core));
     });

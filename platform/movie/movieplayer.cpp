@@ -3,7 +3,9 @@
 #include "platform/base/isurl.h"
 #include "platform/movie/failurereasons.h"
 #include "platform/movie/moviecontainer.h"
+#include "platform/movie/glmovierenderer.h"
 #include "platform/movie/moviecore.h"
+#include "platform/movie/movielog.h"
 #include "platform/movie/moviesource.h"
 #include "platform/movie/movierenderer.h"
 #include "platform/movie/movieteardown.h"
@@ -28,7 +30,7 @@ namespace {
 
 enum Observed : std::uint64_t {
     TimePos = 1, Duration, Pause, Mute, Volume, VideoConfigured, AudioOutput, EndReached,
-    DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack, CacheState
+    DroppedByOutput, DroppedByDecoder, VideoTrack, AudioTrack, CacheState, HwdecCurrent
 };
 
 } // namespace
@@ -47,10 +49,11 @@ void MoviePlayer::prepareLibmpv(const QString& location)
     // its player makes, and one that hangs would hold up the next movie's core.
     const MovieContainer container = location.isEmpty() || IsUrl(location) ? MovieContainer::Refused
                                                                             : SniffMovieContainer(location);
+    const MovieRendering rendering = MovieRenderingInUse();
     if (container == MovieContainer::Flv || container == MovieContainer::IsoMedia)
-        PrepareSpareCore(location, container);
+        PrepareSpareCore(rendering, location, container);
     else
-        PrepareSpareCore();
+        PrepareSpareCore(rendering);
 }
 
 MoviePlayer::MoviePlayer(const QString& source, bool autoStart, const QString& folder, SoundLevel* sound,
@@ -59,6 +62,7 @@ MoviePlayer::MoviePlayer(const QString& source, bool autoStart, const QString& f
     , m_source(source)
     , m_location(MovieLocation(source, folder))
     , m_autoStart(autoStart)
+    , m_rendering(MovieRenderingInUse())
     , m_container(MovieContainer::Refused)
     , m_network(IsUrl(m_location) && !QUrl(m_location).isLocalFile())
     , m_sound(sound)
@@ -115,7 +119,7 @@ void MoviePlayer::start()
 
     m_handover = std::make_shared<CoreHandover>();
     m_handover->player = this;
-    TakeMovieCore(m_location, m_container, [handover = m_handover](MovieCore core) {
+    TakeMovieCore(m_location, m_container, m_rendering, [handover = m_handover](MovieCore core) {
         std::unique_lock lock(handover->mutex);
         if (!handover->player) {
             lock.unlock();
@@ -143,7 +147,7 @@ void MoviePlayer::takeCore()
         return;
     }
     m_mpv = core.mpv;
-    if (!core.renderer) {
+    if (!m_mpv || (m_rendering == MovieRendering::Software && !core.renderer)) {
         fail();
         return;
     }
@@ -159,15 +163,17 @@ void MoviePlayer::takeCore()
     mpv_set_wakeup_callback(m_mpv, &MoviePlayer::onWakeup, this);
 
     m_renderer = std::move(core.renderer);
-    if (m_presenter)
-        m_renderer->setPresenter(m_presenter);
-    m_renderer->attach([this] {
-        // On the render thread: only queue the taking for the user-interface thread.
-        if (!m_frameQueued.exchange(true))
-            QMetaObject::invokeMethod(this, &MoviePlayer::takeFrame, Qt::QueuedConnection);
-    });
-    if (m_targetSize.isValid())
-        m_renderer->setTargetSize(m_targetSize, m_targetRatio);
+    if (m_renderer) {
+        if (m_presenter)
+            m_renderer->setPresenter(m_presenter);
+        m_renderer->attach([this] {
+            // On the render thread: only queue the taking for the user-interface thread.
+            if (!m_frameQueued.exchange(true))
+                QMetaObject::invokeMethod(this, &MoviePlayer::takeFrame, Qt::QueuedConnection);
+        });
+        if (m_targetSize.isValid())
+            m_renderer->setTargetSize(m_targetSize, m_targetRatio);
+    }
 
     // What the user set while libmpv started, or the kept sound level.
     const QByteArray volume = QByteArray::number(m_volume);
@@ -178,10 +184,54 @@ void MoviePlayer::takeCore()
     // A local file is searched at once: its reads cost little and wait for no server.
     if (m_playerSource.attach(m_mpv) && m_playerSource.readBy() == PlayerSource::Reader::LocalFile)
         startKeyframeFinder();
-    if (loaded)
+    if (loaded) {
         onWakeup(this);
-    else
+    } else if (m_rendering == MovieRendering::OpenGl) {
+        // Loaded once the view has made its renderer: before it, libmpv
+        // would find no video output and play the movie without picture.
+        m_awaitsGlRenderer = true;
+        emit glCoreReady();
+    } else {
         loadFile(m_playerSource.address(), {});
+    }
+}
+
+std::unique_ptr<GlMovieRenderer> MoviePlayer::makeGlRenderer(std::function<void()> update)
+{
+    if (!isGlCoreReady())
+        return nullptr;
+    std::unique_ptr<GlMovieRenderer> renderer = GlMovieRenderer::Create(m_mpv, std::move(update));
+    if (!renderer) {
+        glFailed(QStringLiteral("libmpv could not draw with this OpenGL."));
+        return nullptr;
+    }
+    if (m_awaitsGlRenderer) {
+        m_awaitsGlRenderer = false;
+        loadFile(m_playerSource.address(), {});
+    } else {
+        // A renderer made again, for a GL context made anew: libmpv turned
+        // the video off with the old one, and takes it up again when it is
+        // chosen afresh.
+        const char* none = "no";
+        const char* any = "auto";
+        mpv_set_property_async(m_mpv, 0, "vid", MPV_FORMAT_STRING, &none);
+        mpv_set_property_async(m_mpv, 0, "vid", MPV_FORMAT_STRING, &any);
+    }
+    return renderer;
+}
+
+void MoviePlayer::glFrameDrawn()
+{
+    if (!m_message.isEmpty())
+        return;
+    ++m_framesRendered;
+    emit frameReady();
+}
+
+void MoviePlayer::glFailed(const QString& why)
+{
+    FallBackToSoftwareRendering(why);
+    failBecause(QStringLiteral("OpenGL failed; the next movie is drawn without it."));
 }
 
 void MoviePlayer::observeProperties()
@@ -207,6 +257,8 @@ void MoviePlayer::observeProperties()
     };
     for (const auto& property : properties)
         mpv_observe_property(m_mpv, property.id, property.name, property.format);
+    if (m_rendering == MovieRendering::OpenGl)
+        mpv_observe_property(m_mpv, HwdecCurrent, "hwdec-current", MPV_FORMAT_STRING);
 }
 
 void MoviePlayer::setTargetSize(QSize pixels, qreal devicePixelRatio)
@@ -318,6 +370,11 @@ void MoviePlayer::handlePropertyChange(std::uint64_t id, const mpv_event_propert
             m_sinceProgress.start();
         m_readUpTo = cache.end;
         m_starved = !state || cache.underrun;
+        return;
+    }
+    if (id == HwdecCurrent) {
+        if (property.format == MPV_FORMAT_STRING)
+            qCDebug(MovieLog, "%s decoded by %s", qPrintable(m_location), *static_cast<char**>(property.data));
         return;
     }
     if (property.format == MPV_FORMAT_NONE)

@@ -2,6 +2,7 @@
 
 #include "platform/flv/keyframeseek.h"
 #include "platform/movie/moviecontainer.h"
+#include "platform/movie/movierendering.h"
 #include "platform/movie/playersource.h"
 
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <vector>
 
 class FramePresenter;
+class GlMovieRenderer;
 class SoundLevel;
 class MovieRenderer;
 struct mpv_event;
@@ -101,8 +103,24 @@ public:
     int framesRendered() const { return m_framesRendered; }
     // Frames libmpv dropped because they were late, when shown or when decoded.
     int framesDropped() const { return m_droppedByOutput + m_droppedByDecoder; }
-    // Null until libmpv is up, and when no core could be made.
+    // How this movie draws its frames, as chosen when it was made.
+    MovieRendering rendering() const { return m_rendering; }
+    // Software rendering: null until libmpv is up, and when no core could be made.
     MovieRenderer* renderer() const { return m_renderer.get(); }
+
+    // OpenGL rendering: libmpv is up (glCoreReady() said so) and the movie
+    // waits for the view's renderer, or plays through it.
+    bool isGlCoreReady() const { return m_rendering == MovieRendering::OpenGl && m_mpv && m_message.isEmpty(); }
+    // With the view's GL context current: the renderer the view draws the
+    // movie with, and frees, with that context current, before this player
+    // goes. The movie is loaded once the first is made. Null when libmpv
+    // cannot draw with that context: the movie fails (see glFailed).
+    std::unique_ptr<GlMovieRenderer> makeGlRenderer(std::function<void()> update);
+    // The view drew a new video frame.
+    void glFrameDrawn();
+    // OpenGL stopped working (a lost context, say): the movie fails, and the
+    // movies after it draw in software.
+    void glFailed(const QString& why);
     // The picture's size in device pixels; the shown frame is rendered again at it.
     void setTargetSize(QSize pixels, qreal devicePixelRatio);
 
@@ -130,6 +148,8 @@ signals:
     void failed();
     // A new frame can be drawn.
     void frameReady();
+    // OpenGL rendering: libmpv is up and waits for the view's renderer.
+    void glCoreReady();
 
 private:
     struct CoreHandover;
@@ -167,6 +187,8 @@ private:
     QString m_source;
     QString m_location;
     bool m_autoStart;
+    MovieRendering m_rendering;
+    bool m_awaitsGlRenderer = false;
     MovieContainer m_container;
     // Read from the network, by libmpv or by Korvalo's reader.
     bool m_network;

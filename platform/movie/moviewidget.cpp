@@ -1,5 +1,6 @@
 #include "platform/movie/moviewidget.h"
 
+#include "platform/movie/glmoviepicture.h"
 #include "platform/movie/movierenderer.h"
 #include "platform/movie/soundonlycaption.h"
 #include "platform/movie/x11framepresenter.h"
@@ -34,14 +35,46 @@ bool PaintsToScreen(const QWidget& widget, const QPainter& painter)
     return store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
 }
 
+// Draws what goes over an OpenGL picture; lets the picture show elsewhere.
+class OverPicture : public QWidget {
+public:
+    OverPicture(std::function<void(QPainter&, bool)> paint, QWidget* parent) : QWidget(parent), m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_paint(painter, PaintsToScreen(*this, painter));
+    }
+
+private:
+    std::function<void(QPainter&, bool)> m_paint;
+};
+
 } // namespace
 
 MovieWidget::MovieWidget(std::unique_ptr<MoviePlayer> player, QWidget* parent)
     : QWidget(parent)
     , m_player(std::move(player))
     , m_controls(new MovieControls(this))
-    , m_soundOnly(new SoundOnlyCaption(this))
+    , m_soundOnly(nullptr)
 {
+    if (m_player->rendering() == MovieRendering::OpenGl) {
+        m_glPicture = new GlMoviePicture(*m_player, this);
+        connect(m_glPicture, &GlMoviePicture::firstFrameDrawn, this, [this] {
+            m_firstFrameSignalled = true;
+            // The connecting text goes.
+            m_overPicture->update();
+            emit firstFramePainted();
+        });
+        m_overPicture = new OverPicture([this](QPainter& painter, bool toScreen) { paintOverPicture(painter, toScreen); }, this);
+    }
+    // Over the picture, whichever draws it.
+    m_soundOnly = new SoundOnlyCaption(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     m_controls->setPaused(m_player->isPaused());
@@ -68,7 +101,7 @@ MovieWidget::MovieWidget(std::unique_ptr<MoviePlayer> player, QWidget* parent)
         m_soundOnly->setVisible(m_player->isSoundOnly() && m_player->message().isEmpty());
         updatePresentTarget();
         // The caption takes the place of the connecting text.
-        update(pictureRect());
+        updatePicture();
     });
     connect(m_player.get(), &MoviePlayer::failed, this, &MovieWidget::showFailure);
     // The frame that stays when the movie stops is given to Qt too (see showNewFrame).
@@ -79,14 +112,18 @@ MovieWidget::MovieWidget(std::unique_ptr<MoviePlayer> player, QWidget* parent)
     connect(m_player.get(), &MoviePlayer::pausedChanged, this, giveStayingFrameToQt);
     connect(m_player.get(), &MoviePlayer::atEndChanged, this, giveStayingFrameToQt);
     connect(m_player.get(), &MoviePlayer::frameReady, this, &MovieWidget::showNewFrame);
-    m_presenter = X11FramePresenter::Create();
-    m_player->setFramePresenter(m_presenter);
+    if (!m_glPicture) {
+        m_presenter = X11FramePresenter::Create();
+        m_player->setFramePresenter(m_presenter);
+    }
     m_player->start();
     updateTargetSize();
 }
 
 MovieWidget::~MovieWidget()
 {
+    // Its renderer goes with its GL context current, before the player.
+    delete m_glPicture;
     // The window may go with this widget; no frame is put into it after this.
     if (m_presenter)
         m_presenter->setTarget(0, {}, {}, 0);
@@ -100,8 +137,18 @@ QRect MovieWidget::pictureRect() const
     return QRect(0, 0, width(), std::max(0, height() - ControlBarHeight));
 }
 
+void MovieWidget::updatePicture()
+{
+    if (m_overPicture)
+        m_overPicture->update();
+    update(pictureRect());
+}
+
 void MovieWidget::showNewFrame()
 {
+    // The OpenGL picture draws its own frames.
+    if (m_glPicture)
+        return;
     // The window may have moved to a screen of another pixel ratio, and a
     // widget may have come over the picture, which no event tells this one.
     updateTargetSize();
@@ -181,6 +228,11 @@ void MovieWidget::showFailure()
     m_controls->clearSeekTarget();
     m_controls->setEnabled(false);
     m_soundOnly->hide();
+    // This widget draws the message in place of the picture.
+    if (m_glPicture) {
+        m_glPicture->hide();
+        m_overPicture->hide();
+    }
     updatePresentTarget();
     update();
 }
@@ -191,11 +243,11 @@ void MovieWidget::paintEvent(QPaintEvent*)
     const QRect picture = pictureRect();
     MovieRenderer* renderer = m_player->renderer();
     const bool connecting = m_player->isConnecting() && !m_soundOnly->isVisible();
+    if (m_glPicture && m_glPicture->isVisible())
+        return;
     if (!m_player->message().isEmpty() || !renderer || connecting) {
         painter.fillRect(picture, Qt::black);
-        painter.setPen(Qt::white);
-        paintTexts(painter, picture.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin));
-        paintFocusMark(painter, PaintsToScreen(*this, painter));
+        paintOverPicture(painter, PaintsToScreen(*this, painter));
         return;
     }
     // libmpv draws the black bars itself, so only what no frame covers is filled.
@@ -205,6 +257,15 @@ void MovieWidget::paintEvent(QPaintEvent*)
         m_firstFrameSignalled = true;
         emit firstFramePainted();
     }
+    paintFocusMark(painter, toScreen);
+}
+
+void MovieWidget::paintOverPicture(QPainter& painter, bool toScreen)
+{
+    painter.setPen(Qt::white);
+    const QRect picture = pictureRect();
+    if (!m_soundOnly->isVisible())
+        paintTexts(painter, picture.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin));
     paintFocusMark(painter, toScreen);
 }
 
@@ -242,6 +303,10 @@ void MovieWidget::resizeEvent(QResizeEvent*)
 {
     m_controls->setGeometry(0, height() - ControlBarHeight, width(), ControlBarHeight);
     m_soundOnly->setGeometry(pictureRect());
+    if (m_glPicture) {
+        m_glPicture->setGeometry(pictureRect());
+        m_overPicture->setGeometry(pictureRect());
+    }
     // The shown frame is rendered again at the new size; libmpv letterboxes it.
     updateTargetSize();
     updatePresentTarget();
@@ -302,13 +367,13 @@ double MovieWidget::shownPosition() const
 void MovieWidget::focusInEvent(QFocusEvent*)
 {
     updatePresentTarget();
-    update(pictureRect());
+    updatePicture();
 }
 
 void MovieWidget::focusOutEvent(QFocusEvent*)
 {
     updatePresentTarget();
-    update(pictureRect());
+    updatePicture();
 }
 
 void MovieWidget::mousePressEvent(QMouseEvent* event)

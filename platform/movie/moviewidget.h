@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class GlMoviePicture;
 class QPainter;
 class SoundOnlyCaption;
 class X11FramePresenter;
@@ -73,6 +74,10 @@ protected:
 private:
     void showFailure();
     void showNewFrame();
+    // The picture area drawn again: by this widget, or over the OpenGL picture.
+    void updatePicture();
+    // What is drawn over the picture: the texts, and on the screen the focus mark.
+    void paintOverPicture(QPainter& painter, bool toScreen);
     void updateTargetSize();
     // Where the presenter puts frames: the picture, while nothing is drawn
     // over it and it is seen whole; elsewhere and otherwise Qt draws them.
@@ -85,6 +90,10 @@ private:
 
     std::unique_ptr<MoviePlayer> m_player;
     MovieControls* m_controls;
+    // OpenGL rendering: the picture, and a widget over it for what is drawn
+    // over the picture. Hidden once the movie fails.
+    GlMoviePicture* m_glPicture = nullptr;
+    QWidget* m_overPicture = nullptr;
     SoundOnlyCaption* m_soundOnly;
     std::shared_ptr<X11FramePresenter> m_presenter;
     bool m_firstFrameSignalled = false;

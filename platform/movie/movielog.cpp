@@ -1,0 +1,3 @@
+#include "platform/movie/movielog.h"
+
+Q_LOGGING_CATEGORY(MovieLog, "korvalo.movie", QtWarningMsg)
