@@ -8,6 +8,7 @@
 #include "platform/desktop/desktopsession.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/terminationsignals.h"
+#include "platform/movie/movierendering.h"
 
 #include <QApplication>
 
@@ -17,6 +18,9 @@
 
 int main(int argc, char* argv[])
 {
+    // The child asked what OpenGL offers, started by the program below.
+    if (IsOpenGlProbe())
+        return AnswerOpenGlProbe(argc, argv);
     // Answered before any window system is reached, so they work anywhere.
     if (const std::optional<std::string> information = CommandLineInformation(argc, argv)) {
         std::fputs(information->c_str(), stdout);
@@ -30,6 +34,8 @@ int main(int argc, char* argv[])
     auto opening = std::make_unique<DisplayOpening>();
     QApplication app(argc, argv);
     opening.reset();
+    // Answered while the window opens, for the first movie.
+    AskForOpenGlInChild(QCoreApplication::applicationFilePath());
     // libmpv refuses to start unless numbers are formatted the C way, and
     // QApplication has just set the user's locale.
     std::setlocale(LC_NUMERIC, "C");

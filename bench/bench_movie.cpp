@@ -21,6 +21,7 @@
 // Goals, printed with met or not: CPU at most the best peer's, peak memory at
 // most mpv's, the program's first frame within 100 ms of the pause's end.
 #include "platform/base/allocatorsettings.h"
+#include "platform/movie/movierendering.h"
 #include "platform/movie/moviewidget.h"
 
 #include <QApplication>
@@ -352,10 +353,17 @@ QString Ratio(double ours, double theirs)
 
 int main(int argc, char* argv[])
 {
-    // The movie's child sets up memory as the program's start-up does.
-    if (argc == 4 && std::string_view(argv[1]) == "--play")
+    if (IsOpenGlProbe())
+        return AnswerOpenGlProbe(argc, argv);
+    // The movie's child sets up memory and OpenGL as the program's start-up does.
+    const bool playing = argc == 4 && std::string_view(argv[1]) == "--play";
+    if (playing) {
         TuneAllocator();
+        PreferEglOnX11();
+    }
     QApplication app(argc, argv);
+    if (playing)
+        AskForOpenGlInChild(QCoreApplication::applicationFilePath());
     const int seconds = EnvInt("SECONDS", 10);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() == 4 && arguments[1] == "--play") {

@@ -25,6 +25,7 @@
 #include "app/taboutform.h"
 #include "app/tmainform.h"
 #include "capture/tcaptureform.h"
+#include "platform/movie/movierendering.h"
 #include "platform/base/allocatorsettings.h"
 #include "platform/movie/moviewidget.h"
 #include "platform/widgets/filelistbox.h"
@@ -749,6 +750,8 @@ int main(int argc, char* argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--stalling-server") == 0)
         return RunStallingServer(argc, argv);
+    if (IsOpenGlProbe())
+        return AnswerOpenGlProbe(argc, argv);
     Clock.start();
     // As the program.
     TuneAllocator();
@@ -766,7 +769,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "SOAK_ROUNDS must be a whole number from 1 to 20\n");
         return 1;
     }
+    PreferEglOnX11();
     QApplication app(argc, argv);
+    AskForOpenGlInChild(QCoreApplication::applicationFilePath());
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "needs an X server of its own: xvfb-run -a -s \"-screen 0 1280x1024x24\" %s\n", argv[0]);
         return 1;
@@ -834,11 +839,11 @@ int main(int argc, char* argv[])
     RecordingDialogs dialogs;
     auto form = std::make_unique<TMainForm>();
     form->AppPath = program.path() + "/";
-    form->attach(*new TURLForm(form->state(), form));
-    form->attach(*new TAboutForm(form));
-    auto* fullScreen = new TFullScreenForm(form->state(), form);
+    form->attach(*new TURLForm(form->state(), form.get()));
+    form->attach(*new TAboutForm(form.get()));
+    auto* fullScreen = new TFullScreenForm(form->state(), form.get());
     form->attach(*fullScreen);
-    auto* capture = new TCaptureForm(form->state(), form);
+    auto* capture = new TCaptureForm(form->state(), form.get());
     form->attach(*capture);
     form->FormCreate();
     auto desktop = std::make_unique<DesktopPlayback>(*form, *fullScreen);

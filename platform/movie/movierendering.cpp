@@ -4,11 +4,14 @@
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
+#include <QProcess>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
 #include <GL/glx.h>
 
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -49,6 +52,57 @@ std::optional<RenderingChoice>& Chosen()
 {
     static std::optional<RenderingChoice> chosen;
     return chosen;
+}
+
+constexpr const char* ProbeVariable = "KORVALO_OPENGL_PROBE";
+// The child loads OpenGL and a driver; a slow disk or a hung driver is given this long.
+constexpr int ProbeMilliseconds = 5000;
+
+std::unique_ptr<QProcess>& ProbeProcess()
+{
+    static std::unique_ptr<QProcess> process;
+    return process;
+}
+
+// A probe no movie asked for goes with the application, not after it.
+void DropProbe()
+{
+    ProbeProcess().reset();
+}
+
+QByteArray ForcedRendering()
+{
+    return qgetenv("KORVALO_RENDER").trimmed().toLower();
+}
+
+// The child's answer: one "name=value" line each. No answer reads as no context.
+OpenGlOffer ReadProbeAnswer(QProcess& process)
+{
+    OpenGlOffer offer;
+    offer.platform = QGuiApplication::platformName();
+    if (!process.waitForFinished(ProbeMilliseconds) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        qCWarning(MovieLog, "the OpenGL probe gave no answer; movies drawn in software");
+        return offer;
+    }
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        const QByteArray name = line.left(equals);
+        const QByteArray value = line.mid(equals + 1);
+        if (name == "made")
+            offer.made = value == "1";
+        else if (name == "direct")
+            offer.direct = value == "1";
+        else if (name == "renderer")
+            offer.renderer = value;
+        else if (name == "vendor")
+            offer.vendor = value;
+        else if (name == "version")
+            offer.version = value;
+    }
+    return offer;
 }
 
 } // namespace
@@ -116,15 +170,61 @@ void PreferEglOnX11()
         qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
 }
 
+void AskForOpenGlInChild(const QString& program)
+{
+    if (Chosen() || ProbeProcess() || ForcedRendering() == "software" || !ComposesOpenGl(QGuiApplication::platformName()))
+        return;
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ProbeVariable), QStringLiteral("1"));
+    process->setProcessEnvironment(environment);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(program, {});
+    ProbeProcess() = std::move(process);
+    static bool dropAtExit = (qAddPostRoutine(DropProbe), true);
+    Q_UNUSED(dropAtExit);
+}
+
+bool IsOpenGlProbe()
+{
+    return qEnvironmentVariableIsSet(ProbeVariable);
+}
+
+int AnswerOpenGlProbe(int& argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const OpenGlOffer offer = AskForOpenGl();
+    // Names and versions are one line each; a stray line break would end the answer.
+    const auto line = [](const char* name, QByteArray value) {
+        value.replace('\n', ' ');
+        std::printf("%s=%s\n", name, value.constData());
+    };
+    line("made", offer.made ? "1" : "0");
+    line("direct", offer.direct ? "1" : "0");
+    line("renderer", offer.renderer);
+    line("vendor", offer.vendor);
+    line("version", offer.version);
+    return 0;
+}
+
 MovieRendering MovieRenderingInUse()
 {
     std::optional<RenderingChoice>& chosen = Chosen();
     if (!chosen) {
-        const QByteArray forced = qgetenv("KORVALO_RENDER").trimmed().toLower();
+        const QByteArray forced = ForcedRendering();
         if (!forced.isEmpty() && forced != "gl" && forced != "software")
             qCWarning(MovieLog, "KORVALO_RENDER=%s is neither gl nor software; left to the program", forced.constData());
-        const OpenGlOffer offer = forced == "software" ? OpenGlOffer{} : AskForOpenGl();
+        OpenGlOffer offer;
+        offer.platform = QGuiApplication::platformName();
+        if (std::unique_ptr<QProcess> probe = std::move(ProbeProcess()))
+            offer = ReadProbeAnswer(*probe);
+        else if (forced != "software")
+            offer = AskForOpenGl();
         chosen = ChooseMovieRendering(forced, offer);
+        qCDebug(MovieLog, "OpenGL offered: %s, renderer \"%s\", vendor \"%s\", version \"%s\"",
+                offer.made ? (offer.direct ? "direct" : "indirect") : "none", offer.renderer.constData(),
+                offer.vendor.constData(), offer.version.constData());
         qCDebug(MovieLog, "movies drawn %s: %s", chosen->rendering == MovieRendering::OpenGl ? "by OpenGL" : "in software",
                 qPrintable(chosen->why));
     }

@@ -47,8 +47,19 @@ OpenGlOffer AskForOpenGl();
 // QT_XCB_GL_INTEGRATION when set.
 void PreferEglOnX11();
 
+// Asks a process of its own what OpenGL offers, starting now: OpenGL's
+// libraries, a software renderer's above all (some 50 MB), are then never
+// loaded into the program where movies draw in software. program is the
+// program's own executable, whose main answers through AnswerOpenGlProbe.
+// Without this, AskForOpenGl is asked in this process.
+void AskForOpenGlInChild(const QString& program);
+// In the child: true when this process is to answer, at the start of main.
+bool IsOpenGlProbe();
+// In the child, as its main: prints what AskForOpenGl finds.
+int AnswerOpenGlProbe(int& argc, char** argv);
+
 // How the movies made from now on draw. Chosen the first time it is asked
-// (from KORVALO_RENDER and AskForOpenGl), then kept for the program's life.
+// (from KORVALO_RENDER and what OpenGL offers), then kept for the program's life.
 MovieRendering MovieRenderingInUse();
 // After OpenGL failed a movie: the movies after it are drawn in software.
 void FallBackToSoftwareRendering(const QString& why);
