@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A still movie plays; "ScreenShot" opens the capture window with the player
 # area as the screen showed it; File > "Save As" writes a JPEG of it and Edit >
-# "Copy To Clipbpard" hands the same pixels to another program.
+# "Copy To Clipbpard" hands the same pixels to another program. Run with
+# KORVALO_RENDER=gl too, the picture drawn by OpenGL on llvmpipe.
 source "$(dirname "$0")/lib.sh"
 
 e2e_start_x 1024 768
@@ -81,4 +82,9 @@ e2e_until 10 pasted || fail "nothing on the clipboard"
 [ "$(identify -format '%wx%h' "$WORK/pasted.png")" = 498x373 ] || fail "the clipboard holds $(identify "$WORK/pasted.png")"
 differing=$(e2e_differing_pixels "$WORK/shown.png" "$WORK/pasted.png")
 [ "${differing%.*}" = 0 ] || fail "the pasted picture differs from the one shown ($differing pixels)"
+# Asked for OpenGL (KORVALO_RENDER=gl, with the movies' debug log on), the
+# picture above was OpenGL's.
+if [ "${KORVALO_RENDER:-}" = gl ]; then
+    grep -q "movies drawn by OpenGL" "$WORK/korvalo.log" || fail "not drawn by OpenGL: $(grep korvalo.movie "$WORK/korvalo.log")"
+fi
 echo "PASS"
