@@ -177,6 +177,9 @@ void AskForOpenGlInChild(const QString& program)
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(ProbeVariable), QStringLiteral("1"));
+    // A context made only to be asked about compiles nothing worth keeping:
+    // Mesa writes no shader cache into the user's home for it.
+    environment.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QStringLiteral("true"));
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
