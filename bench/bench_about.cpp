@@ -50,13 +50,13 @@ int main(int argc, char* argv[])
 
     QElapsedTimer created;
     created.start();
-    auto* about = new TAboutForm(form);
+    auto* about = new TAboutForm(form.get());
     form->attach(*about);
     const double createMs = double(created.nsecsElapsed()) / 1e6;
 
     const double firstMs = OpenAbout(*form, *about);
     const double laterMs = MedianMs(Runs, [&] { OpenAbout(*form, *about); });
-    const double createdAgainMs = MedianMs(Runs, [&] { delete new TAboutForm(form); });
+    const double createdAgainMs = MedianMs(Runs, [&] { delete new TAboutForm(form.get()); });
 
     std::printf("Window icon: %.2f ms to set up, %.2f ms for its first 16-px picture\n", iconMs, iconPixmapMs);
     std::printf("About window created at start-up: %.1f ms (first), %.1f ms (median of %d later)\n", createMs,

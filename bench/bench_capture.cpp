@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
 
     auto form = std::make_unique<TMainForm>();
     form->AppPath = dir.path() + "/";
-    auto* capture = new TCaptureForm(form->state(), form);
+    auto* capture = new TCaptureForm(form->state(), form.get());
     form->attach(*capture);
     form->show();
     form->CurrentFLV = clip;

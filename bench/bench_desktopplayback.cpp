@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
     auto form = std::make_unique<TMainForm>();
     const double formMs = double(timer.nsecsElapsed()) / 1e6;
     form->AppPath = dir.path() + "/";
-    auto* fullScreen = new TFullScreenForm(form->state(), form);
+    auto* fullScreen = new TFullScreenForm(form->state(), form.get());
     form->attach(*fullScreen);
 
     timer.restart();

@@ -13,6 +13,10 @@
 // With --launch-only, only the program's first frame, on one fixture.
 // Run it under an X server of at least 1920 x 1100, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench_movie
+// With GL (default 1; 0 leaves them out), also the movie widget drawn by
+// OpenGL (KORVALO_RENDER=gl, "GL") beside `mpv --vo=gpu --gpu-sw=yes`, on the
+// same renderer (llvmpipe without a GPU); and on a screen of 3840 x 2200 or
+// more, the 1280x720 fixture at 3840x2160 too.
 // Environment: RUNS (default 5), SECONDS (of playback, default 10),
 // FLOOR_SOURCE (path of the floor client's mpvclient.cpp, built here),
 // KORVALO (the korvalo binary to time, default the one built beside this),
@@ -281,6 +285,7 @@ struct Player {
     std::function<Launch(const Fixture&)> launch;
     bool ours = false; // one of Korvalo's rows, held to the goals
     bool program = false; // the whole korvalo program, timed from its pause too
+    bool openGl = false; // drawn by OpenGL: held to mpv --vo=gpu instead
 };
 
 bool MakeClip(const QString& path, const char* size, bool sorenson)
@@ -380,6 +385,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "needs a screen of at least 1920x1100 (xvfb-run -s \"-screen 0 1920x1200x24\")\n");
         return 1;
     }
+    // OpenGL's rows (GL=0 leaves them out), and the picture at 3840x2160 where the screen holds it.
+    const bool openGl = qEnvironmentVariable("GL", QStringLiteral("1")) != QLatin1String("0");
+    const QSize ultraHd(3840, 2160);
+    const bool fitsUltraHd = screen.width() >= ultraHd.width() && screen.height() >= ultraHd.height() + BarHeight;
     QTemporaryDir dir;
     dir.setAutoRemove(true);
     chmod(dir.path().toLocal8Bit().constData(), 0755);
@@ -389,6 +398,8 @@ int main(int argc, char* argv[])
         {"1280x720 H.264 + AAC", dir.filePath("h264-720.flv"), {1280, 720}, {500, 375}},
         {"1280x720 at 1920x1080", dir.filePath("h264-720.flv"), {1280, 720}, fullScreen},
     };
+    if (fitsUltraHd)
+        fixtures.push_back({"1280x720 at 3840x2160", dir.filePath("h264-720.flv"), {1280, 720}, ultraHd});
     if (!MakeClip(fixtures[0].file, "320x240", true) || !MakeClip(fixtures[1].file, "640x360", false)
         || !MakeClip(fixtures[2].file, "1280x720", false)) {
         std::fprintf(stderr, "ffmpeg could not make the fixtures\n");
@@ -432,8 +443,13 @@ int main(int argc, char* argv[])
             return launch;
         };
     };
-    auto widgetLaunch = [&](const QString& bench) {
-        return [&, bench](const Fixture& fixture) { return Command({bench, "--play", fixture.file, size(fixture)}); };
+    auto widgetLaunch = [&](const QString& bench, const QString& rendering = QString()) {
+        return [&, bench, rendering](const Fixture& fixture) {
+            Launch launch = Command({bench, "--play", fixture.file, size(fixture)});
+            if (!rendering.isEmpty())
+                launch.environment << "KORVALO_RENDER=" + rendering;
+            return launch;
+        };
     };
     const QString korvalo = qEnvironmentVariable("KORVALO", QApplication::applicationDirPath() + "/../korvalo");
     const QString before = qEnvironmentVariable("BEFORE");
@@ -445,6 +461,8 @@ int main(int argc, char* argv[])
     players.push_back({"program", programLaunch(korvalo), true, true});
     if (!before.isEmpty())
         players.push_back({"program-", programLaunch(before + "/korvalo"), true, true});
+    if (openGl)
+        players.push_back({"GL", widgetLaunch(QApplication::applicationFilePath(), "gl"), true, false, true});
     const int firstPeer = int(players.size());
     players.push_back({"mpv", [&](const Fixture& fixture) {
                            return Command({"mpv", "--no-config", "--really-quiet", "--ao=null", "--vo=x11", "--hwdec=no",
@@ -470,6 +488,16 @@ int main(int argc, char* argv[])
                                               "--video=" + size(fixture),
                                               QStringLiteral("--window=%1x%2").arg(fixture.picture.width()).arg(fixture.picture.height() + BarHeight),
                                               fixture.file});
+                           }});
+    }
+    // mpv's own OpenGL output, allowed onto a software renderer as Korvalo's GL row is.
+    int mpvGpuIndex = -1;
+    if (openGl) {
+        mpvGpuIndex = int(players.size());
+        players.push_back({"mpv gpu", [&](const Fixture& fixture) {
+                               return Command({"mpv", "--no-config", "--really-quiet", "--ao=null", "--vo=gpu", "--gpu-sw=yes",
+                                              "--hwdec=no", QStringLiteral("--geometry=%1+0+0").arg(size(fixture)),
+                                              "--no-border", "--length=" + length, "--script=" + dropScript, fixture.file});
                            }});
     }
     const int mpvIndex = firstPeer;
@@ -548,6 +576,15 @@ int main(int argc, char* argv[])
             if (!cpu.count(o))
                 continue;
             QString line = QStringLiteral("  %1:").arg(players[o].name);
+            if (players[o].openGl) {
+                if (cpu.count(mpvGpuIndex))
+                    line += QStringLiteral(" CPU <= mpv --vo=gpu (%1 <= %2): %3;")
+                                .arg(cpu[o], 0, 'f', 2)
+                                .arg(cpu[mpvGpuIndex], 0, 'f', 2)
+                                .arg(cpu[o] <= cpu[mpvGpuIndex] ? "met" : "NOT met");
+                goals.push_back(line);
+                continue;
+            }
             if (peers)
                 line += QStringLiteral(" CPU <= best peer (%1 <= %2): %3;")
                             .arg(cpu[o], 0, 'f', 2)
@@ -568,7 +605,7 @@ int main(int argc, char* argv[])
         }
     }
     std::printf("\nGoals (CPU at or below the best peer, peak memory at or below mpv's, the program's first frame"
-                " within 100 ms after the pause):\n");
+                " within 100 ms after the pause; the GL row's CPU at or below mpv --vo=gpu's):\n");
     for (const QString& goal : goals)
         std::printf("%s\n", qPrintable(goal));
     return 0;
