@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -224,6 +225,7 @@ private slots:
     void playButtonTogglesPause();
     void controlBarTakesBottomRows();
     void seekBarAndTimesFollowTheMovie();
+    void seekBarMovesAFewTimesASecondWhilePlaying();
     void muteButtonMutes();
     void pictureIsLetterboxed_data();
     void pictureIsLetterboxed();
@@ -414,6 +416,50 @@ void TestMovieWidget::seekBarAndTimesFollowTheMovie()
     // A click on the groove steps back a second.
     seekBar->triggerAction(QAbstractSlider::SliderPageStepSub);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->position() - 1.2) < 0.1, Timeout);
+}
+
+void TestMovieWidget::seekBarMovesAFewTimesASecondWhilePlaying()
+{
+    auto movie = show(fixture("h264-aac.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.2 && movie->duration() > 2.5, Timeout);
+    auto* seekBar = movie->findChild<MovieControls*>()->findChild<QSlider*>("seekBar");
+    auto* times = movie->findChild<MovieControls*>()->findChild<QLabel*>();
+    const auto milliseconds = [](double seconds) { return int(std::lround(seconds * 1000)); };
+    // Looked at as each position comes, once the bar has been given it.
+    double from = -1;
+    double to = -1;
+    int positions = 0;
+    int moves = 0;
+    int shownValue = seekBar->value();
+    std::optional<bool> landingShown;
+    QObject watcher;
+    connect(&movie->player(), &MoviePlayer::positionChanged, &watcher, [&](double seconds) {
+        if (from < 0)
+            from = seconds;
+        to = seconds;
+        ++positions;
+        moves += seekBar->value() != shownValue;
+        shownValue = seekBar->value();
+    });
+    connect(&movie->player(), &MoviePlayer::seeked, &watcher,
+            [&] { landingShown = seekBar->value() == milliseconds(movie->position()); });
+    const int framesBefore = movie->framesRendered();
+    QTRY_VERIFY_WITH_TIMEOUT(to > from + 1.5 || movie->player().isAtEnd(), Timeout);
+    QVERIFY(to > from + 1.5);
+    // A quarter second of the movie apart, whatever the frame rate.
+    const QString counts = QStringLiteral("%1 moves, %2 positions, %3 frames over %4 s")
+                               .arg(moves).arg(positions).arg(movie->framesRendered() - framesBefore).arg(to - from);
+    QVERIFY2(moves <= 4 * (to - from) + 2, qPrintable(counts));
+    QVERIFY2(moves >= 2, qPrintable(counts));
+
+    // A seek lands on the bar at once, and so does a pause.
+    movie->seek(0.6);
+    QTRY_VERIFY_WITH_TIMEOUT(landingShown.has_value(), Timeout);
+    QVERIFY(*landingShown);
+    movie->togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
+    QCOMPARE(seekBar->value(), milliseconds(movie->position()));
+    QCOMPARE(times->text(), MovieControls::timeText(movie->position()) + " / 0:03");
 }
 
 void TestMovieWidget::muteButtonMutes()
