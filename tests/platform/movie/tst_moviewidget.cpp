@@ -28,6 +28,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -191,6 +192,34 @@ private:
     bool m_released = false;
 };
 
+// Takes frames as a window system would, and notes the row length of each;
+// the widget draws them.
+class RowRecorder : public FramePresenter {
+public:
+    Memory allocate(std::size_t bytes) override
+    {
+        const std::lock_guard lock(m_mutex);
+        return {static_cast<uchar*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)), ++m_lastId};
+    }
+    void release(const Memory& memory) override { std::free(memory.pixels); }
+    bool present(const QImage& frame, std::uint32_t) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_rowBytes.push_back(frame.bytesPerLine());
+        return false;
+    }
+    std::vector<qsizetype> rowBytes()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_rowBytes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::uint32_t m_lastId = 0;
+    std::vector<qsizetype> m_rowBytes;
+};
+
 // Shuts the gate for a test's length.
 class ShutStartGate {
 public:
@@ -237,6 +266,7 @@ private slots:
     void resizedPictureIsLetterboxedAgain();
     void framesKeepComingWhileTheInterfaceIsBusy();
     void frameBeingPresentedIsNotTakenForShown();
+    void presentedRowsAreThePictureWidth();
     void slowLibmpvStartHoldsNothingUp_data();
     void slowLibmpvStartHoldsNothingUp();
     void preparedLibmpvPlaysAsAsked_data();
@@ -640,6 +670,22 @@ void TestMovieWidget::frameBeingPresentedIsNotTakenForShown()
     QVERIFY2(!presented || drawn != presenter->held(), "the frame being put on the screen is taken for shown");
     // Not shown by the presenter, it is left to the widget.
     QTRY_VERIFY_WITH_TIMEOUT(!player.renderer()->framePresented(), Timeout);
+}
+
+// The X server copies a frame whose rows fill their memory as one block, and
+// a part of each row through a slower path.
+void TestMovieWidget::presentedRowsAreThePictureWidth()
+{
+    // Rows of 1000 bytes, which an alignment to 64 would pad.
+    const QSize size(250, 141);
+    auto presenter = std::make_shared<RowRecorder>();
+    MoviePlayer player(fixture("h264-aac.flv"), true);
+    player.setFramePresenter(presenter);
+    player.setTargetSize(size, 1);
+    player.start();
+    QTRY_VERIFY_WITH_TIMEOUT(presenter->rowBytes().size() >= 3, Timeout);
+    for (const qsizetype bytes : presenter->rowBytes())
+        QCOMPARE(bytes, qsizetype(size.width() * 4));
 }
 
 void TestMovieWidget::slowLibmpvStartHoldsNothingUp_data()
