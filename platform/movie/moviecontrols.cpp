@@ -25,6 +25,9 @@ const QColor GlyphColour(224, 224, 224);
 const QColor GreyedColour(104, 104, 104);
 // How long a seek waits before the bar shows it.
 constexpr int WaitSignDelayMs = 250;
+// While playing, the bar and the times move on at each quarter second of the
+// movie, whole seconds among them.
+constexpr double ShownStepsPerSecond = 4;
 
 QToolButton* MakeButton(QWidget* parent, const char* name)
 {
@@ -126,7 +129,10 @@ MovieControls::MovieControls(QWidget* parent)
     // The handle returns to the real position once dropped; a seek that lands
     // moves it on, one that brings no new position (past the end of a cut
     // file, say) leaves it where the movie is.
-    connect(m_seekBar, &QSlider::sliderReleased, this, [this] { setPosition(m_position); });
+    connect(m_seekBar, &QSlider::sliderReleased, this, [this] {
+        if (!m_seekTarget)
+            showPosition();
+    });
     connect(m_seekBar, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove)
             requestSeek(m_seekBar->sliderPosition());
@@ -141,16 +147,29 @@ void MovieControls::setPaused(bool paused)
     m_playPause->setIcon(ControlGlyphIcon(paused ? ControlGlyph::Play : ControlGlyph::Pause, GlyphColour, GreyedColour));
     if (std::exchange(m_paused, paused) != paused)
         TellCheckedChanged(m_playPause);
+    // Stopped, the bar shows exactly where, not the last quarter second passed.
+    if (paused && !m_seekTarget && m_position != m_shownPosition)
+        showPosition();
 }
 
 void MovieControls::setPosition(double seconds)
 {
-    const bool newSecond = WholeSeconds(seconds) != WholeSeconds(m_position);
     m_position = seconds;
     // A seek on its way keeps the bar where it goes.
     if (m_seekTarget)
         return;
-    showBarAt(seconds);
+    // A few moves a second are seen as smooth; one a frame costs a repaint
+    // and a trip to the window system each time the handle moves a pixel.
+    if (!m_paused && std::floor(seconds * ShownStepsPerSecond) == std::floor(m_shownPosition * ShownStepsPerSecond))
+        return;
+    showPosition();
+}
+
+void MovieControls::showPosition()
+{
+    const bool newSecond = WholeSeconds(m_position) != WholeSeconds(m_shownPosition);
+    m_shownPosition = m_position;
+    showBarAt(m_position);
     if (newSecond)
         showTimes();
 }
@@ -171,6 +190,7 @@ void MovieControls::clearSeekTarget()
     if (!m_seekTarget)
         return;
     m_seekTarget.reset();
+    m_shownPosition = m_position;
     showBarAt(m_position);
     showTimes();
 }
@@ -218,7 +238,7 @@ QString MovieControls::timeText(double seconds)
 
 void MovieControls::showTimes()
 {
-    m_times->setText(timeText(m_seekTarget.value_or(m_position)) + QStringLiteral(" / ") + timeText(m_duration));
+    m_times->setText(timeText(m_seekTarget.value_or(m_shownPosition)) + QStringLiteral(" / ") + timeText(m_duration));
 }
 
 void MovieControls::requestSeek(int milliseconds)

@@ -21,6 +21,8 @@ public:
     explicit MovieControls(QWidget* parent = nullptr);
 
     void setPaused(bool paused);
+    // While playing, the position comes with every frame; the bar and the
+    // times move on once it enters a new quarter second, paused at once.
     void setPosition(double seconds);
     void setDuration(double seconds);
     void setMuted(bool muted);
@@ -49,6 +51,7 @@ private:
     // such, once for the program (moviecontrolsaccessible.cpp).
     static void makeAccessible();
     void showTimes();
+    void showPosition();
     void showBarAt(double seconds);
     void requestSeek(int milliseconds);
 
@@ -62,6 +65,8 @@ private:
     QTimer* m_waitSign;
     std::optional<double> m_seekTarget;
     double m_position = 0;
+    // Where the bar and the times last showed the movie.
+    double m_shownPosition = 0;
     double m_duration = 0;
     bool m_paused = true;
     bool m_muted = false;

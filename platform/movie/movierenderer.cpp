@@ -139,17 +139,21 @@ bool MovieRenderer::renderInto(Buffer& buffer, QSize size, qreal devicePixelRati
     // A buffer made before the presenter came is made again in its memory.
     const bool wantsShared = m_presenter && !m_sharingFailed && !buffer.shared.pixels;
     if (buffer.image.size() != size || buffer.image.devicePixelRatio() != devicePixelRatio || wantsShared) {
-        const std::size_t stride = (std::size_t(size.width()) * 4 + PixelAlignment - 1) / PixelAlignment * PixelAlignment;
-        const std::size_t bytes = stride * std::size_t(size.height());
         freeBuffer(buffer);
+        // In the presenter's memory a row is the picture's width and no more:
+        // the X server copies a frame of whole rows as one block, and a part
+        // of each row through a slower path.
+        std::size_t stride = std::size_t(size.width()) * 4;
         if (m_presenter && !m_sharingFailed) {
-            buffer.shared = m_presenter->allocate(bytes);
+            buffer.shared = m_presenter->allocate(stride * std::size_t(size.height()));
             buffer.pixels = buffer.shared.pixels;
             // Not asked again for every frame once it has none.
             m_sharingFailed = !buffer.pixels;
         }
-        if (!buffer.pixels)
-            buffer.pixels = static_cast<uchar*>(std::aligned_alloc(PixelAlignment, bytes));
+        if (!buffer.pixels) {
+            stride = (stride + PixelAlignment - 1) / PixelAlignment * PixelAlignment;
+            buffer.pixels = static_cast<uchar*>(std::aligned_alloc(PixelAlignment, stride * std::size_t(size.height())));
+        }
         if (!buffer.pixels)
             return false;
         buffer.image = QImage(buffer.pixels, size.width(), size.height(), qsizetype(stride), QImage::Format_RGB32);

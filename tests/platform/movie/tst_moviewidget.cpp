@@ -25,8 +25,10 @@
 #include <dlfcn.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -190,6 +192,34 @@ private:
     bool m_released = false;
 };
 
+// Takes frames as a window system would, and notes the row length of each;
+// the widget draws them.
+class RowRecorder : public FramePresenter {
+public:
+    Memory allocate(std::size_t bytes) override
+    {
+        const std::lock_guard lock(m_mutex);
+        return {static_cast<uchar*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)), ++m_lastId};
+    }
+    void release(const Memory& memory) override { std::free(memory.pixels); }
+    bool present(const QImage& frame, std::uint32_t) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_rowBytes.push_back(frame.bytesPerLine());
+        return false;
+    }
+    std::vector<qsizetype> rowBytes()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_rowBytes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::uint32_t m_lastId = 0;
+    std::vector<qsizetype> m_rowBytes;
+};
+
 // Shuts the gate for a test's length.
 class ShutStartGate {
 public:
@@ -224,6 +254,7 @@ private slots:
     void playButtonTogglesPause();
     void controlBarTakesBottomRows();
     void seekBarAndTimesFollowTheMovie();
+    void seekBarMovesAFewTimesASecondWhilePlaying();
     void muteButtonMutes();
     void pictureIsLetterboxed_data();
     void pictureIsLetterboxed();
@@ -235,6 +266,7 @@ private slots:
     void resizedPictureIsLetterboxedAgain();
     void framesKeepComingWhileTheInterfaceIsBusy();
     void frameBeingPresentedIsNotTakenForShown();
+    void presentedRowsAreThePictureWidth();
     void slowLibmpvStartHoldsNothingUp_data();
     void slowLibmpvStartHoldsNothingUp();
     void preparedLibmpvPlaysAsAsked_data();
@@ -416,6 +448,50 @@ void TestMovieWidget::seekBarAndTimesFollowTheMovie()
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(movie->position() - 1.2) < 0.1, Timeout);
 }
 
+void TestMovieWidget::seekBarMovesAFewTimesASecondWhilePlaying()
+{
+    auto movie = show(fixture("h264-aac.flv"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0.2 && movie->duration() > 2.5, Timeout);
+    auto* seekBar = movie->findChild<MovieControls*>()->findChild<QSlider*>("seekBar");
+    auto* times = movie->findChild<MovieControls*>()->findChild<QLabel*>();
+    const auto milliseconds = [](double seconds) { return int(std::lround(seconds * 1000)); };
+    // Looked at as each position comes, once the bar has been given it.
+    double from = -1;
+    double to = -1;
+    int positions = 0;
+    int moves = 0;
+    int shownValue = seekBar->value();
+    std::optional<bool> landingShown;
+    QObject watcher;
+    connect(&movie->player(), &MoviePlayer::positionChanged, &watcher, [&](double seconds) {
+        if (from < 0)
+            from = seconds;
+        to = seconds;
+        ++positions;
+        moves += seekBar->value() != shownValue;
+        shownValue = seekBar->value();
+    });
+    connect(&movie->player(), &MoviePlayer::seeked, &watcher,
+            [&] { landingShown = seekBar->value() == milliseconds(movie->position()); });
+    const int framesBefore = movie->framesRendered();
+    QTRY_VERIFY_WITH_TIMEOUT(to > from + 1.5 || movie->player().isAtEnd(), Timeout);
+    QVERIFY(to > from + 1.5);
+    // A quarter second of the movie apart, whatever the frame rate.
+    const QString counts = QStringLiteral("%1 moves, %2 positions, %3 frames over %4 s")
+                               .arg(moves).arg(positions).arg(movie->framesRendered() - framesBefore).arg(to - from);
+    QVERIFY2(moves <= 4 * (to - from) + 2, qPrintable(counts));
+    QVERIFY2(moves >= 2, qPrintable(counts));
+
+    // A seek lands on the bar at once, and so does a pause.
+    movie->seek(0.6);
+    QTRY_VERIFY_WITH_TIMEOUT(landingShown.has_value(), Timeout);
+    QVERIFY(*landingShown);
+    movie->togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
+    QCOMPARE(seekBar->value(), milliseconds(movie->position()));
+    QCOMPARE(times->text(), MovieControls::timeText(movie->position()) + " / 0:03");
+}
+
 void TestMovieWidget::muteButtonMutes()
 {
     auto movie = show(fixture("h264-aac.flv"), true);
@@ -594,6 +670,22 @@ void TestMovieWidget::frameBeingPresentedIsNotTakenForShown()
     QVERIFY2(!presented || drawn != presenter->held(), "the frame being put on the screen is taken for shown");
     // Not shown by the presenter, it is left to the widget.
     QTRY_VERIFY_WITH_TIMEOUT(!player.renderer()->framePresented(), Timeout);
+}
+
+// The X server copies a frame whose rows fill their memory as one block, and
+// a part of each row through a slower path.
+void TestMovieWidget::presentedRowsAreThePictureWidth()
+{
+    // Rows of 1000 bytes, which an alignment to 64 would pad.
+    const QSize size(250, 141);
+    auto presenter = std::make_shared<RowRecorder>();
+    MoviePlayer player(fixture("h264-aac.flv"), true);
+    player.setFramePresenter(presenter);
+    player.setTargetSize(size, 1);
+    player.start();
+    QTRY_VERIFY_WITH_TIMEOUT(presenter->rowBytes().size() >= 3, Timeout);
+    for (const qsizetype bytes : presenter->rowBytes())
+        QCOMPARE(bytes, qsizetype(size.width() * 4));
 }
 
 void TestMovieWidget::slowLibmpvStartHoldsNothingUp_data()
