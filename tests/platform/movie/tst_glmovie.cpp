@@ -3,6 +3,7 @@
 #include "platform/movie/movierendering.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/litpixels.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -41,21 +42,6 @@ QImage OnScreen(const QWidget& widget, const QRect& area)
         ->grabWindow(0, global.x(), global.y(), area.width(), area.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
-}
-
-bool IsBlack(QRgb pixel)
-{
-    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
-}
-
-QRect LitBounds(const QImage& image)
-{
-    QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (!IsBlack(image.pixel(x, y)))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
 }
 
 // Where a picture of aspect `video` is letterboxed in area.
@@ -115,6 +101,8 @@ private slots:
 
 private:
     MovieWidget* show(Surface& window, const QString& file, bool autoStart = true, QSize size = MovieSize);
+    // The 4:3 movie shown, played for `frames` frames and paused; null when it does not get there.
+    MovieWidget* showPaused(Surface& window, int frames);
     QString fixture(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
@@ -159,6 +147,15 @@ MovieWidget* TestGlMovie::show(Surface& window, const QString& file, bool autoSt
     return movie;
 }
 
+MovieWidget* TestGlMovie::showPaused(Surface& window, int frames)
+{
+    MovieWidget* movie = show(window, fixture("four-three.flv"));
+    if (!movie || !MoreFrames(*movie, frames))
+        return nullptr;
+    movie->togglePause();
+    return QTest::qWaitFor([movie] { return movie->isPaused(); }, Timeout) ? movie : nullptr;
+}
+
 void TestGlMovie::picturesOnScreen_data()
 {
     QTest::addColumn<QString>("file");
@@ -195,11 +192,8 @@ void TestGlMovie::picturesOnScreen()
 void TestGlMovie::pausedAndResumed()
 {
     Surface window;
-    MovieWidget* movie = show(window, fixture("four-three.flv"));
+    MovieWidget* movie = showPaused(window, 5);
     QVERIFY(movie);
-    QVERIFY(MoreFrames(*movie, 5));
-    movie->togglePause();
-    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
     // Frames already on their way when the pause came are let through.
     QTest::qWait(300);
     const int frames = movie->framesRendered();
@@ -215,11 +209,8 @@ void TestGlMovie::pausedAndResumed()
 void TestGlMovie::menuOverPicture()
 {
     Surface window;
-    MovieWidget* movie = show(window, fixture("four-three.flv"));
+    MovieWidget* movie = showPaused(window, 5);
     QVERIFY(movie);
-    QVERIFY(MoreFrames(*movie, 5));
-    movie->togglePause();
-    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
     QMenu menu;
     for (const char* text : {"Open FLV File", "Open FLV URL", "Exit"})
         menu.addAction(QString::fromLatin1(text));
@@ -238,11 +229,8 @@ void TestGlMovie::menuOverPicture()
 void TestGlMovie::captureEqualsScreen()
 {
     Surface window;
-    MovieWidget* movie = show(window, fixture("four-three.flv"));
+    MovieWidget* movie = showPaused(window, 10);
     QVERIFY(movie);
-    QVERIFY(MoreFrames(*movie, 10));
-    movie->togglePause();
-    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
     QTest::qWait(300);
     // As the ScreenShot command takes it: a grab of a window around the movie.
     const QRect picture = movie->pictureRect().translated(movie->pos());
@@ -255,11 +243,8 @@ void TestGlMovie::captureEqualsScreen()
 void TestGlMovie::focusMarkOnScreenOnly()
 {
     Surface window;
-    MovieWidget* movie = show(window, fixture("four-three.flv"));
+    MovieWidget* movie = showPaused(window, 5);
     QVERIFY(movie);
-    QVERIFY(MoreFrames(*movie, 5));
-    movie->togglePause();
-    QTRY_VERIFY_WITH_TIMEOUT(movie->isPaused(), Timeout);
     window.activateWindow();
     movie->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(movie->hasFocus(), Timeout);

@@ -8,6 +8,7 @@
 #include "platform/movie/movieteardown.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/litpixels.h"
 #include "support/testhttpserver.h"
 #include "support/windowleakcheck.h"
 
@@ -32,20 +33,6 @@ constexpr int HeldBackMs = 4000;
 QImage Picture(MovieWidget& movie)
 {
     return movie.grab(movie.pictureRect()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-bool IsBlack(QRgb pixel)
-{
-    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
-}
-
-double LitShare(const QImage& image)
-{
-    int lit = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            lit += !IsBlack(image.pixel(x, y));
-    return double(lit) / (image.width() * image.height());
 }
 
 // The bounds of what is drawn in the bar's glyph colour or near it, light

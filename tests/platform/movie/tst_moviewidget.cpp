@@ -3,6 +3,7 @@
 #include "platform/movie/movierenderer.h"
 #include "platform/movie/moviewidget.h"
 #include "support/flvfixture.h"
+#include "support/litpixels.h"
 #include "support/playingtwin.h"
 #include "support/windowleakcheck.h"
 
@@ -38,31 +39,6 @@ const QSize MovieSize(500, 395);
 QImage Picture(MovieWidget& movie)
 {
     return movie.grab(movie.pictureRect()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-bool IsBlack(QRgb pixel)
-{
-    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
-}
-
-// Share of pixels in area that are not black.
-double LitShare(const QImage& image, const QRect& area)
-{
-    int lit = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            lit += !IsBlack(image.pixel(x, y));
-    return double(lit) / (area.width() * area.height());
-}
-
-QRect LitBounds(const QImage& image)
-{
-    QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (!IsBlack(image.pixel(x, y)))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
 }
 
 // An FLV file header announcing audio and video, as a source that is not FLV
