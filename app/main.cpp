@@ -34,6 +34,7 @@ int main(int argc, char* argv[])
     auto opening = std::make_unique<DisplayOpening>();
     QApplication app(argc, argv);
     opening.reset();
+    KeepEglPreferenceToKorvalo();
     // Answered while the window opens, for the first movie.
     AskForOpenGlInChild(QCoreApplication::applicationFilePath());
     // libmpv refuses to start unless numbers are formatted the C way, and

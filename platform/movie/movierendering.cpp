@@ -55,6 +55,9 @@ std::optional<RenderingChoice>& Chosen()
 }
 
 constexpr const char* ProbeVariable = "KORVALO_OPENGL_PROBE";
+constexpr const char* GlIntegrationVariable = "QT_XCB_GL_INTEGRATION";
+// Set by PreferEglOnX11, not by the user.
+bool EglPreferred = false;
 // The child loads OpenGL and a driver; a slow disk or a hung driver is given this long.
 constexpr int ProbeMilliseconds = 5000;
 
@@ -166,8 +169,16 @@ OpenGlOffer AskForOpenGl()
 
 void PreferEglOnX11()
 {
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
+    if (qEnvironmentVariableIsEmpty(GlIntegrationVariable)) {
+        qputenv(GlIntegrationVariable, "xcb_egl");
+        EglPreferred = true;
+    }
+}
+
+void KeepEglPreferenceToKorvalo()
+{
+    if (EglPreferred)
+        qunsetenv(GlIntegrationVariable);
 }
 
 void AskForOpenGlInChild(const QString& program)
@@ -177,6 +188,9 @@ void AskForOpenGlInChild(const QString& program)
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(ProbeVariable), QStringLiteral("1"));
+    // The child asks the OpenGL this program uses.
+    if (EglPreferred)
+        environment.insert(QString::fromLatin1(GlIntegrationVariable), QStringLiteral("xcb_egl"));
     // A context made only to be asked about compiles nothing worth keeping:
     // Mesa writes no shader cache into the user's home for it.
     environment.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QStringLiteral("true"));

@@ -46,6 +46,9 @@ OpenGlOffer AskForOpenGl();
 // as libmpv hands VA-API's decoded frames to EGL only. Left to the user's
 // QT_XCB_GL_INTEGRATION when set.
 void PreferEglOnX11();
+// Once the QApplication is made: the programs Korvalo starts (a web browser)
+// get the user's environment, without that preference.
+void KeepEglPreferenceToKorvalo();
 
 // Asks a process of its own what OpenGL offers, starting now: OpenGL's
 // libraries, a software renderer's above all (some 50 MB), are then never

@@ -12,9 +12,10 @@ COPY=$(realpath "$COPY")
 tar -C "$BUILD" --exclude=./tests --exclude=./bench --exclude=./Testing -cf - . | tar -C "$COPY" -xf -
 [ -x "$COPY/korvalo" ] || fail "no korvalo in the copy of $BUILD"
 
-# The desktop's address opener: records what it is handed.
+# The desktop's address opener: records what it is handed, and the OpenGL
+# setting it was started with (Korvalo's own choice must not reach it).
 mkdir -p "$WORK/bin" "$WORK/home"
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$HOME/opened"\n' >"$WORK/bin/xdg-open"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$HOME/opened"\nprintf "[%%s]\\n" "$QT_XCB_GL_INTEGRATION" >>"$HOME/integration"\n' >"$WORK/bin/xdg-open"
 chmod 755 "$WORK/bin/xdg-open"
 
 e2e_start_x 1024 768
@@ -28,6 +29,7 @@ e2e_open_file_menu "$window"
 xdotool key Left Up Return
 e2e_until 10 test -s "$WORK/home/opened" || fail "the homepage command handed the desktop nothing"
 opened=$(cat "$WORK/home/opened")
+[ "$(cat "$WORK/home/integration")" = "[]" ] || fail "the browser was started with QT_XCB_GL_INTEGRATION=$(cat "$WORK/home/integration")"
 page=${opened#file://}
 [ "$page" != "$opened" ] || fail "handed '$opened', not a file:// address"
 case $page in
