@@ -21,7 +21,7 @@ KORVALO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-d
 KORVALO_RUN_PACKAGES=(qt6-qpa-plugins fonts-liberation)
 KORVALO_TEST_PACKAGES=(xvfb xauth xdotool imagemagick ffmpeg x11-utils libjpeg-turbo-progs xclip
     desktop-file-utils appstream xdg-utils dbus-daemon dbus-x11 libglib2.0-bin playerctl openbox openssl nginx libnginx-mod-rtmp
-    weston xwayland qt6-wayland
+    weston xwayland qt6-wayland libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     at-spi2-core python3 python3-pyatspi
     libx11-dev clang libclang-rt-14-dev llvm-14)
 
