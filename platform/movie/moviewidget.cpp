@@ -241,10 +241,10 @@ void MovieWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect picture = pictureRect();
-    MovieRenderer* renderer = m_player->renderer();
-    const bool connecting = m_player->isConnecting() && !m_soundOnly->isVisible();
     if (m_glPicture && m_glPicture->isVisible())
         return;
+    MovieRenderer* renderer = m_player->renderer();
+    const bool connecting = m_player->isConnecting() && !m_soundOnly->isVisible();
     if (!m_player->message().isEmpty() || !renderer || connecting) {
         painter.fillRect(picture, Qt::black);
         paintOverPicture(painter, PaintsToScreen(*this, painter));

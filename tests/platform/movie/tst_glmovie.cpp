@@ -6,6 +6,7 @@
 #include "support/litpixels.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QScreen>
@@ -71,6 +72,24 @@ int Differing(const QImage& a, const QImage& b)
                 || std::abs(qBlue(p) - qBlue(q)) > 2;
         }
     return differing;
+}
+
+// Frames already on their way when a pause came have been drawn: none for
+// 300 ms, however long a busy machine takes to draw them.
+bool Settled(const MovieWidget& movie)
+{
+    int frames = movie.framesRendered();
+    QElapsedTimer still;
+    still.start();
+    return QTest::qWaitFor(
+        [&] {
+            if (movie.framesRendered() != frames) {
+                frames = movie.framesRendered();
+                still.start();
+            }
+            return still.elapsed() >= 300;
+        },
+        Timeout);
 }
 
 bool MoreFrames(const MovieWidget& movie, int count)
@@ -194,8 +213,7 @@ void TestGlMovie::pausedAndResumed()
     Surface window;
     MovieWidget* movie = showPaused(window, 5);
     QVERIFY(movie);
-    // Frames already on their way when the pause came are let through.
-    QTest::qWait(300);
+    QVERIFY(Settled(*movie));
     const int frames = movie->framesRendered();
     const QImage still = OnScreen(*movie, movie->pictureRect());
     QTest::qWait(500);
@@ -231,7 +249,7 @@ void TestGlMovie::captureEqualsScreen()
     Surface window;
     MovieWidget* movie = showPaused(window, 10);
     QVERIFY(movie);
-    QTest::qWait(300);
+    QVERIFY(Settled(*movie));
     // As the ScreenShot command takes it: a grab of a window around the movie.
     const QRect picture = movie->pictureRect().translated(movie->pos());
     const QImage captured = window.grab(picture).toImage().convertToFormat(QImage::Format_RGB32);
